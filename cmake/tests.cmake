@@ -1,0 +1,16 @@
+# net_vane_add_tests(TARGET_PREFIX LIBS... ) builds one GoogleTest program per tests/*_test.cpp
+# file beside the calling CMakeLists, so a test file has its own program and can be run alone.
+function(net_vane_add_tests prefix)
+  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
+  foreach(_src IN LISTS _tests)
+    get_filename_component(_name "${_src}" NAME_WE)
+    set(_target "${prefix}_${_name}")
+    add_executable(${_target} "${_src}")
+    target_link_libraries(${_target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main net_vane_warnings)
+    target_compile_definitions(${_target} PRIVATE
+      NET_VANE_CORPUS_DIR="${NET_VANE_CORPUS_DIR}"
+      NET_VANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      NET_VANE_BINARY="$<TARGET_FILE:net-vane>")
+    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endforeach()
+endfunction()

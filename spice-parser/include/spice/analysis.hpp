@@ -1,0 +1,53 @@
+#pragma once
+
+// A netlist text run through the line grammar: its statements, and its analysis with syntax
+// and structural diagnostics in a stable order.
+
+#include <string_view>
+#include <vector>
+
+#include "spice/dialect.hpp"
+#include "spice/span.hpp"
+#include "spice/statement.hpp"
+#include "spice/symbols.hpp"
+
+struct TSTree;
+
+namespace spice {
+
+// Owns one parse tree: moving moves it, destruction deletes it.
+class ParseTree {
+public:
+    ParseTree() noexcept = default;
+    explicit ParseTree(TSTree* tree) noexcept : tree_(tree) {}
+    ParseTree(ParseTree&& other) noexcept : tree_(other.tree_) { other.tree_ = nullptr; }
+    ParseTree& operator=(ParseTree&& other) noexcept;
+    ParseTree(const ParseTree&) = delete;
+    ParseTree& operator=(const ParseTree&) = delete;
+    ~ParseTree();
+
+    [[nodiscard]] TSTree* get() const noexcept { return tree_; }
+    void reset() noexcept;
+
+private:
+    TSTree* tree_ = nullptr;
+};
+
+struct Analysis {
+    std::vector<NetlistDiagnostic> diagnostics;
+    SymbolTable symbols;
+    ParseTree tree;
+    bool extracted = false;
+    Dialect dialect = Dialect::Hspice;
+};
+
+[[nodiscard]] std::vector<SpannedStatement> parse_statements(std::string_view text);
+[[nodiscard]] Analysis analyze_text(std::string_view text, Dialect dialect,
+                                    const std::vector<SpannedStatement>& statements, bool extracted);
+
+// Stable sort by (span.start, span.end).
+void sort_diagnostics(std::vector<NetlistDiagnostic>& diagnostics);
+// Drops entries equal to the previously kept one in start, end and message.
+void dedup_diagnostics(std::vector<NetlistDiagnostic>& diagnostics);
+
+}  // namespace spice

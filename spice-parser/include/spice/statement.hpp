@@ -1,0 +1,92 @@
+#pragma once
+
+// One physical netlist line turned into what it defines, closes or refers to. Continuation
+// lines are never joined, so a name written on a "+" line is not seen.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "spice/span.hpp"
+
+namespace spice {
+
+struct ModelRef {
+    std::string name;
+    Span span;
+    friend bool operator==(const ModelRef&, const ModelRef&) = default;
+};
+
+namespace stmt {
+struct Subckt {
+    std::string name;
+    Span name_span;
+    friend bool operator==(const Subckt&, const Subckt&) = default;
+};
+struct Ends {
+    std::optional<std::string> name;
+    friend bool operator==(const Ends&, const Ends&) = default;
+};
+struct Model {
+    std::string name;
+    Span name_span;
+    friend bool operator==(const Model&, const Model&) = default;
+};
+struct Param {
+    std::string name;
+    Span name_span;
+    friend bool operator==(const Param&, const Param&) = default;
+};
+struct Instance {
+    std::string name;
+    Span name_span;
+    std::optional<ModelRef> model_ref;
+    friend bool operator==(const Instance&, const Instance&) = default;
+};
+struct Include {
+    std::string path;
+    Span path_span;
+    friend bool operator==(const Include&, const Include&) = default;
+};
+struct LibInclude {
+    std::string path;
+    Span path_span;
+    std::string section;
+    Span section_span;
+    friend bool operator==(const LibInclude&, const LibInclude&) = default;
+};
+struct LibSection {
+    std::string name;
+    Span name_span;
+    friend bool operator==(const LibSection&, const LibSection&) = default;
+};
+struct EndLib {
+    std::optional<std::string> name;
+    friend bool operator==(const EndLib&, const EndLib&) = default;
+};
+struct Other {
+    friend bool operator==(const Other&, const Other&) = default;
+};
+}  // namespace stmt
+
+// Tag order matters: index() is the statement's tag (Subckt 0 ... Other 9).
+using Statement = std::variant<stmt::Subckt, stmt::Ends, stmt::Model, stmt::Param, stmt::Instance,
+                               stmt::Include, stmt::LibInclude, stmt::LibSection, stmt::EndLib,
+                               stmt::Other>;
+
+struct SpannedStatement {
+    Span span;
+    Statement statement;
+    friend bool operator==(const SpannedStatement&, const SpannedStatement&) = default;
+};
+
+// Parses the line text[start, min(end, text.size())). Spans in the result index `text`.
+[[nodiscard]] Statement parse_statement(std::string_view text, std::size_t start, std::size_t end);
+
+[[nodiscard]] std::string_view strip_quotes(std::string_view token) noexcept;
+[[nodiscard]] bool looks_like_path(std::string_view token) noexcept;
+
+}  // namespace spice

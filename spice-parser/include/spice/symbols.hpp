@@ -1,0 +1,83 @@
+#pragma once
+
+// What one document knows about its names: definitions, references, every named thing in text
+// order, and the outline, plus the structural diagnostics found while building them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "spice/seeded_hash.hpp"
+#include "spice/span.hpp"
+#include "spice/statement.hpp"
+
+namespace spice {
+
+enum class NameKind : std::uint8_t { Subckt = 0, Model = 1, Param = 2, Instance = 3 };
+
+struct NameKey {
+    NameKind kind;
+    std::string name;  // ASCII lower-cased
+    friend bool operator==(const NameKey&, const NameKey&) = default;
+};
+
+struct NameKeyHash {
+    [[nodiscard]] std::size_t operator()(const NameKey& key) const noexcept {
+        return static_cast<std::size_t>(hash_combine(
+            seeded_hash_bytes(key.name, process_hash_salt()), static_cast<std::uint64_t>(key.kind)));
+    }
+};
+
+struct Occurrence {
+    std::string name;
+    std::string scope;
+    Span name_span;
+    Span statement_span;
+    NameKind kind;
+    friend bool operator==(const Occurrence&, const Occurrence&) = default;
+};
+
+struct OutlineSymbol {
+    std::string name;
+    std::vector<OutlineSymbol> children;
+    Span name_span;
+    Span statement_span;
+    NameKind kind;
+    friend bool operator==(const OutlineSymbol&, const OutlineSymbol&) = default;
+};
+
+using SpanMap = std::unordered_map<NameKey, std::vector<Span>, NameKeyHash>;
+
+struct SymbolTable {
+    std::vector<Occurrence> occurrences;
+    std::vector<OutlineSymbol> outline;
+    SpanMap definitions;
+    SpanMap references;
+};
+
+struct SymbolBuild {
+    SymbolTable table;
+    std::vector<NetlistDiagnostic> diagnostics;
+};
+
+[[nodiscard]] SymbolBuild build_symbols(const std::vector<SpannedStatement>& statements, bool extracted);
+[[nodiscard]] std::vector<NetlistDiagnostic> check_unknown_models(const SymbolTable& table);
+
+void add_definition(SymbolTable& table, NameKind kind, std::string_view name, Span span);
+void add_reference(SymbolTable& table, NameKind kind, std::string_view name, Span span);
+void add_first_reference(SymbolTable& table, NameKind kind, std::string_view name, Span span);
+
+[[nodiscard]] std::optional<Span> definition_of(const SymbolTable& table, NameKind kind, std::string_view name);
+[[nodiscard]] std::vector<Span> references_of(const SymbolTable& table, NameKind kind, std::string_view name);
+[[nodiscard]] std::optional<Occurrence> occurrence_at(const SymbolTable& table, std::size_t offset);
+
+// The physical line holding `offset`, including its "\n"; nothing for an empty text.
+[[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> line_bounds(std::string_view text,
+                                                                             std::size_t offset);
+[[nodiscard]] std::optional<ModelRef> model_ref_at(std::string_view text, std::size_t offset);
+
+}  // namespace spice

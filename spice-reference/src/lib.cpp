@@ -1,0 +1,1 @@
+// Reference documentation store; filled in with the embedded entries.
