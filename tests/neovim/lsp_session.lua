@@ -1,0 +1,127 @@
+-- Opens a netlist that includes another file, attaches net-vane, and checks what an editor
+-- user sees: diagnostics, a hover on a .model line, go-to-definition of a subcircuit defined
+-- in the included file, and whole-buffer formatting written back to disk.
+
+local failures = {}
+local function check(condition, what)
+  if not condition then
+    table.insert(failures, what)
+  end
+end
+
+local function write_file(path, text)
+  local file = assert(io.open(path, 'wb'))
+  file:write(text)
+  file:close()
+end
+
+local function read_file(path)
+  local file = assert(io.open(path, 'rb'))
+  local text = file:read('*a')
+  file:close()
+  return text
+end
+
+local function run()
+  local binary = assert(os.getenv('NET_VANE_BINARY'), 'NET_VANE_BINARY is not set')
+  local dir = vim.fn.tempname()
+  vim.fn.mkdir(dir, 'p')
+
+  write_file(dir .. '/amp.sp', table.concat({
+    '* amplifier cell',
+    '.subckt amp in out',
+    'R1 in out 1k',
+    '.ends amp',
+    '',
+  }, '\n'))
+  local top = dir .. '/top.sp'
+  write_file(top, table.concat({
+    '* top level',
+    '.include amp.sp',
+    '.model nch nmos level=1',
+    'M1 d g 0 0 nch w=1u l=1u',
+    'X1 in out amp',
+    'X2 a   b  missing_cell',
+    '.end',
+    '',
+  }, '\n'))
+
+  vim.cmd('edit ' .. vim.fn.fnameescape(top))
+  local bufnr = vim.api.nvim_get_current_buf()
+  local client_id = vim.lsp.start_client({ name = 'net-vane', cmd = { binary }, root_dir = dir })
+  check(client_id ~= nil, 'the client started')
+  vim.lsp.buf_attach_client(bufnr, client_id)
+
+  local got_diagnostics = vim.wait(10000, function()
+    return #vim.diagnostic.get(bufnr) > 0
+  end, 20)
+  check(got_diagnostics, 'diagnostics were published')
+  local diagnostics = vim.diagnostic.get(bufnr)
+  check(#diagnostics == 1, 'exactly one diagnostic, got ' .. #diagnostics)
+  if diagnostics[1] then
+    check(diagnostics[1].message == "'missing_cell' is not defined as a model or subcircuit",
+      'unknown-model message, got ' .. tostring(diagnostics[1].message))
+    check(diagnostics[1].lnum == 5, 'diagnostic on line 5, got ' .. tostring(diagnostics[1].lnum))
+    check(diagnostics[1].severity == vim.diagnostic.severity.WARN, 'diagnostic is a warning')
+  end
+
+  local client = vim.lsp.get_client_by_id(client_id)
+  local uri = vim.uri_from_bufnr(bufnr)
+
+  local hover = client.request_sync('textDocument/hover', {
+    textDocument = { uri = uri },
+    position = { line = 2, character = 9 },
+  }, 10000, bufnr)
+  check(hover and hover.result, 'hover answered')
+  if hover and hover.result then
+    local value = hover.result.contents.value or ''
+    check(value:find('### `.model` — Define a device model', 1, true) ~= nil, 'hover shows the .model entry: ' .. value)
+    check(hover.result.range.start.line == 2 and hover.result.range.start.character == 0
+      and hover.result.range['end'].character == 6, 'hover range is the .model token')
+  end
+
+  local definition = client.request_sync('textDocument/definition', {
+    textDocument = { uri = uri },
+    position = { line = 4, character = 11 },
+  }, 10000, bufnr)
+  check(definition and definition.result, 'definition answered')
+  if definition and definition.result then
+    local location = definition.result
+    if vim.tbl_islist(location) then
+      location = location[1]
+    end
+    check(location and vim.uri_to_fname(location.uri) == vim.loop.fs_realpath(dir .. '/amp.sp'),
+      'definition is in amp.sp: ' .. vim.inspect(location))
+    check(location and location.range.start.line == 1 and location.range.start.character == 8,
+      'definition points at the .subckt name')
+  end
+
+  vim.lsp.buf.formatting_sync(nil, 10000)
+  vim.cmd('write')
+  local expected = table.concat({
+    '* top level',
+    '.INCLUDE amp.sp',
+    '.MODEL nch nmos level=1',
+    'M1 d  g   0            0 nch w=1u l=1u',
+    'X1 in out amp',
+    'X2 a  b   missing_cell',
+    '.END',
+    '',
+  }, '\n')
+  local written = read_file(top)
+  check(written == expected, 'formatted file on disk:\n' .. written)
+
+  vim.lsp.stop_client(client_id)
+end
+
+local ok, err = pcall(run)
+if not ok then
+  table.insert(failures, 'error: ' .. tostring(err))
+end
+if #failures > 0 then
+  io.stderr:write('neovim session failed:\n  ' .. table.concat(failures, '\n  ') .. '\n')
+  vim.cmd('cquit 1')
+else
+  io.stdout:write('neovim session: all checks passed\n')
+  vim.cmd('qall!')
+end
