@@ -86,7 +86,25 @@ struct SpannedStatement {
 // Parses the line text[start, min(end, text.size())). Spans in the result index `text`.
 [[nodiscard]] Statement parse_statement(std::string_view text, std::size_t start, std::size_t end);
 
+// The helpers below take tokens as views into `text` (never copies), so that a token's place
+// in the document follows from its address. An empty view stands for "no token".
+
+// The `.lib` line read from its first two argument tokens.
+[[nodiscard]] Statement parse_lib_directive(std::string_view text, std::string_view first,
+                                            std::string_view second);
+// The `.param` line read from its first argument token.
+[[nodiscard]] Statement parse_param_directive(std::string_view text, std::string_view first);
+
+// Drops one matching pair of surrounding double or single quotes; anything else is returned
+// as is.
 [[nodiscard]] std::string_view strip_quotes(std::string_view token) noexcept;
+// Quoted with the same quote character at both ends, or containing a slash, a backslash or a
+// dot.
 [[nodiscard]] bool looks_like_path(std::string_view token) noexcept;
+
+// Where `token` lies in `text`.
+[[nodiscard]] Span token_span(std::string_view text, std::string_view token) noexcept;
+// Where `token` lies in `text`, less the quotes that strip_quotes would remove.
+[[nodiscard]] Span unquoted_token_span(std::string_view text, std::string_view token) noexcept;
 
 }  // namespace spice

@@ -1,0 +1,30 @@
+#include "spice/symbols.hpp"
+
+namespace spice {
+
+std::optional<std::pair<std::size_t, std::size_t>> line_bounds(std::string_view text, std::size_t offset) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t at = offset < text.size() ? offset : text.size();
+    const std::size_t newline_before = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    const std::size_t start = newline_before == std::string_view::npos ? 0 : newline_before + 1;
+    const std::size_t newline_after = text.find('\n', at);
+    const std::size_t end = newline_after == std::string_view::npos ? text.size() : newline_after + 1;
+    return std::pair{start, end};
+}
+
+std::optional<ModelRef> model_ref_at(std::string_view text, std::size_t offset) {
+    const auto bounds = line_bounds(text, offset);
+    if (!bounds) {
+        return std::nullopt;
+    }
+    Statement statement = parse_statement(text, bounds->first, bounds->second);
+    auto* instance = std::get_if<stmt::Instance>(&statement);
+    if (instance == nullptr || !instance->model_ref || !instance->model_ref->span.contains(offset)) {
+        return std::nullopt;
+    }
+    return std::move(instance->model_ref);
+}
+
+}  // namespace spice
