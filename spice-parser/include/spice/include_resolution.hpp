@@ -1,0 +1,88 @@
+#pragma once
+
+// The steps behind analyze_document: include directives taken from statements, path lookup,
+// library sections, the walk over included files, and the filter that drops unknown-model
+// warnings answered by an included file. Exposed for tests; the server uses includes.hpp.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "spice/includes.hpp"
+#include "spice/span.hpp"
+#include "spice/statement.hpp"
+#include "spice/symbols.hpp"
+
+namespace spice {
+
+struct IncludeDirective {
+    bool is_lib = false;       // `.lib FILE SECTION`
+    std::string path;          // as written, quotes removed
+    Span path_span;
+    std::optional<std::string> section;  // present exactly when is_lib
+    Span section_span;
+    friend bool operator==(const IncludeDirective&, const IncludeDirective&) = default;
+};
+
+[[nodiscard]] std::optional<IncludeDirective> include_directive_of(const Statement& statement);
+[[nodiscard]] std::vector<IncludeDirective> collect_include_directives(
+    const std::vector<SpannedStatement>& statements);
+
+// The statements between the `.lib` headers naming `section` and the `.endl` that closes each.
+[[nodiscard]] std::vector<SpannedStatement> extract_lib_section(const std::vector<SpannedStatement>& statements,
+                                                                std::string_view section);
+[[nodiscard]] bool has_lib_section_header(const std::vector<SpannedStatement>& statements,
+                                          std::string_view section);
+[[nodiscard]] std::optional<Span> find_lib_section_header(std::string_view text, std::string_view section);
+
+// An absolute path is looked up as is; a relative one next to the including file, then in
+// each library directory in order. Existing paths come back canonical when that succeeds.
+[[nodiscard]] std::optional<std::filesystem::path> resolve_include_path(
+    std::string_view path, const std::filesystem::path& base,
+    const std::vector<std::filesystem::path>& library_paths);
+
+// The path as UTF-8 text for messages; bytes that are not valid UTF-8 become U+FFFD.
+[[nodiscard]] std::string path_display_text(const std::filesystem::path& path);
+
+// Hash consistent with path equality (component by component), salted per process.
+struct PathHash {
+    [[nodiscard]] std::size_t operator()(const std::filesystem::path& path) const;
+};
+using VisitedPaths = std::unordered_set<std::filesystem::path, PathHash>;
+
+[[nodiscard]] bool root_is_extracted(std::size_t text_length, const AnalysisOptions& options) noexcept;
+[[nodiscard]] bool included_is_extracted(bool root_extracted, std::size_t text_length,
+                                         const AnalysisOptions& options) noexcept;
+
+// A file entered by resolve_include: its own directives still to be followed.
+struct EnteredFile {
+    std::filesystem::path path;
+    std::filesystem::path base;  // directory its relative paths resolve against
+    std::vector<IncludeDirective> directives;
+};
+
+// Checks, loads and indexes the file of one directive and appends it to `context.documents`,
+// or appends one include diagnostic (carrying `root_span`) and gives nothing. The caller
+// follows the returned directives at depth + 1 and removes the path from `visited` afterwards.
+[[nodiscard]] std::optional<EnteredFile> resolve_include(const IncludeDirective& directive,
+                                                         const std::filesystem::path& base,
+                                                         const AnalysisOptions& options, FileLoader& loader,
+                                                         IncludeContext& context, VisitedPaths& visited,
+                                                         std::uint64_t depth, bool root_extracted,
+                                                         std::optional<Span> root_span);
+
+[[nodiscard]] IncludeContext resolve_includes(std::string_view root_text,
+                                              const std::vector<SpannedStatement>& statements,
+                                              const AnalysisOptions& options, FileLoader& loader);
+
+// The text between the first two single quotes of a message.
+[[nodiscard]] std::optional<std::string_view> quoted_name(std::string_view message) noexcept;
+[[nodiscard]] bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable& root_symbols,
+                                        const IncludeContext& context);
+
+}  // namespace spice

@@ -1,0 +1,163 @@
+#include <utility>
+
+#include "spice/analysis.hpp"
+#include "spice/include_resolution.hpp"
+
+namespace spice {
+
+namespace fs = std::filesystem;
+
+bool root_is_extracted(std::size_t text_length, const AnalysisOptions& options) noexcept {
+    switch (options.analysis_mode) {
+        case AnalysisMode::Full:
+            return false;
+        case AnalysisMode::Extracted:
+            return true;
+        case AnalysisMode::Auto:
+            break;
+    }
+    return text_length >= options.extracted_byte_threshold;
+}
+
+bool included_is_extracted(bool root_extracted, std::size_t text_length, const AnalysisOptions& options) noexcept {
+    return root_extracted || text_length >= options.extracted_byte_threshold;
+}
+
+namespace {
+
+constexpr std::string_view code_depth = "spice/include-depth";
+constexpr std::string_view code_not_found = "spice/include-not-found";
+constexpr std::string_view code_cycle = "spice/include-cycle";
+constexpr std::string_view code_section = "spice/lib-section-not-found";
+
+void report(IncludeContext& context, std::string message, std::string_view code, Span span,
+            std::optional<Span> root_span) {
+    context.diagnostics.push_back(
+        NetlistDiagnostic{std::move(message), std::string(code), span, Severity::Warning, root_span});
+}
+
+std::string single_quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('\'');
+    out.append(text);
+    out.push_back('\'');
+    return out;
+}
+
+}  // namespace
+
+std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, const fs::path& base,
+                                           const AnalysisOptions& options, FileLoader& loader,
+                                           IncludeContext& context, VisitedPaths& visited, std::uint64_t depth,
+                                           bool root_extracted, std::optional<Span> root_span) {
+    if (depth >= options.max_depth) {
+        report(context,
+               "include depth exceeded (max " + std::to_string(options.max_depth) + ") for " +
+                   single_quoted(directive.path),
+               code_depth, directive.path_span, root_span);
+        return std::nullopt;
+    }
+    std::optional<fs::path> resolved = resolve_include_path(directive.path, base, options.library_paths);
+    if (!resolved) {
+        report(context, "include file not found: " + single_quoted(directive.path), code_not_found, directive.path_span,
+               root_span);
+        return std::nullopt;
+    }
+    if (!visited.insert(*resolved).second) {
+        report(context, "include cycle involving " + single_quoted(path_display_text(*resolved)), code_cycle,
+               directive.path_span, root_span);
+        return std::nullopt;
+    }
+    std::optional<std::string> text = loader.load(*resolved);
+    if (!text) {
+        visited.erase(*resolved);
+        report(context, "include file not readable: " + single_quoted(path_display_text(*resolved)), code_not_found,
+               directive.path_span, root_span);
+        return std::nullopt;
+    }
+
+    std::vector<SpannedStatement> statements = parse_statements(*text);
+    std::vector<SpannedStatement> kept;
+    if (directive.section) {
+        kept = extract_lib_section(statements, *directive.section);
+        // A header that encloses nothing is fine; only a missing header is a problem.
+        if (kept.empty() && !has_lib_section_header(statements, *directive.section)) {
+            report(context,
+                   "library section " + single_quoted(*directive.section) + " not found in " + single_quoted(directive.path),
+                   code_section, directive.section_span, root_span);
+            visited.erase(*resolved);
+            return std::nullopt;
+        }
+    } else {
+        kept = std::move(statements);
+    }
+    statements = {};
+
+    const bool extracted = included_is_extracted(root_extracted, text->size(), options);
+    SymbolTable symbols = build_symbols(kept, extracted).table;
+    std::vector<IncludeDirective> directives = collect_include_directives(kept);
+    kept = {};
+
+    fs::path next_base = resolved->has_parent_path() ? resolved->parent_path() : base;
+    context.documents.push_back(IncludedDocument{*resolved, std::move(*text), std::move(symbols), directive.section});
+    return EnteredFile{std::move(*resolved), std::move(next_base), std::move(directives)};
+}
+
+namespace {
+
+// One file on the current chain of includes (the root at the bottom), with the directives it
+// still has to follow. The walk keeps its own stack so that a long chain of files costs heap,
+// not call stack.
+struct Frame {
+    std::vector<IncludeDirective> directives;
+    std::size_t next = 0;
+    fs::path base;
+    std::uint64_t depth = 0;
+    std::optional<fs::path> entered;    // leaves the visited set when the frame is done
+    std::optional<Span> root_span;      // the root directive whose chain reached this file
+};
+
+}  // namespace
+
+IncludeContext resolve_includes(std::string_view root_text, const std::vector<SpannedStatement>& statements,
+                                const AnalysisOptions& options, FileLoader& loader) {
+    const bool root_extracted = root_is_extracted(root_text.size(), options);
+    IncludeContext context;
+    VisitedPaths visited;
+    // The root's own path is not known here; this entry stands for it.
+    visited.insert(options.base_dir / "__root__");
+
+    std::vector<Frame> chain;
+    chain.push_back(Frame{collect_include_directives(statements), 0, options.base_dir, 0, std::nullopt, std::nullopt});
+    while (!chain.empty()) {
+        Frame& top = chain.back();
+        if (top.next == top.directives.size()) {
+            if (top.entered) {
+                visited.erase(*top.entered);
+            }
+            chain.pop_back();
+            continue;
+        }
+        const IncludeDirective directive = top.directives[top.next++];
+        const bool at_root = chain.size() == 1;
+        const std::uint64_t depth = top.depth;
+        const std::optional<Span> root_span = top.root_span;
+        const std::size_t documents_before = context.documents.size();
+
+        std::optional<EnteredFile> entered = resolve_include(directive, top.base, options, loader, context, visited,
+                                                             depth, root_extracted, root_span);
+        if (!entered) {
+            continue;
+        }
+        if (at_root && context.documents.size() > documents_before) {
+            context.links.push_back(IncludeLink{directive.is_lib, context.documents[documents_before].path,
+                                                directive.section, directive.path_span, directive.section_span});
+        }
+        chain.push_back(Frame{std::move(entered->directives), 0, std::move(entered->base), depth + 1,
+                              std::move(entered->path), at_root ? std::optional<Span>(directive.path_span) : root_span});
+    }
+    return context;
+}
+
+}  // namespace spice

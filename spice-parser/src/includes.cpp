@@ -1,0 +1,70 @@
+#include <utility>
+
+#include "spice/analysis.hpp"
+#include "spice/include_resolution.hpp"
+#include "spice/includes.hpp"
+
+namespace spice {
+
+std::optional<std::string_view> quoted_name(std::string_view message) noexcept {
+    const std::size_t open = message.find('\'');
+    if (open == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t close = message.find('\'', open + 1);
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return message.substr(open + 1, close - open - 1);
+}
+
+bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable& root_symbols,
+                          const IncludeContext& context) {
+    if (!diagnostic.code || *diagnostic.code != "spice/unknown-model") {
+        return true;
+    }
+    const std::optional<std::string_view> name = quoted_name(diagnostic.message);
+    if (!name) {
+        return true;
+    }
+    const auto defines = [&](const SymbolTable& symbols) {
+        return definition_of(symbols, NameKind::Model, *name).has_value() ||
+               definition_of(symbols, NameKind::Subckt, *name).has_value();
+    };
+    if (defines(root_symbols)) {
+        return false;
+    }
+    for (const IncludedDocument& document : context.documents) {
+        if (defines(document.symbols)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& options, FileLoader& loader) {
+    const bool extracted = root_is_extracted(text.size(), options);
+    Analysis analysis;
+    IncludeContext includes;
+    {
+        const std::vector<SpannedStatement> statements = parse_statements(text);
+        analysis = analyze_text(text, options.dialect, statements, extracted);
+        includes = resolve_includes(text, statements, options, loader);
+    }
+
+    std::vector<NetlistDiagnostic> merged;
+    merged.reserve(analysis.diagnostics.size() + includes.diagnostics.size());
+    for (NetlistDiagnostic& diagnostic : analysis.diagnostics) {
+        if (keep_root_diagnostic(diagnostic, analysis.symbols, includes)) {
+            merged.push_back(std::move(diagnostic));
+        }
+    }
+    merged.insert(merged.end(), includes.diagnostics.begin(), includes.diagnostics.end());
+    // Stable: at equal spans the root's own diagnostics stay ahead of include problems.
+    sort_diagnostics(merged);
+    dedup_diagnostics(merged);
+    analysis.diagnostics = std::move(merged);
+    return DocumentAnalysis{std::move(analysis), std::move(includes)};
+}
+
+}  // namespace spice
