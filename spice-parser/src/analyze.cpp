@@ -1,0 +1,75 @@
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "analyze_internal.hpp"
+
+namespace spice {
+
+namespace {
+
+// The kinds that become statements, as symbols of the grammar, so the walk compares numbers
+// rather than kind names.
+struct StatementKinds {
+    TSSymbol instance_line;
+    TSSymbol dot_directive_line;
+
+    explicit StatementKinds(const TSLanguage* language)
+        : instance_line(symbol_named(language, "instance_line")),
+          dot_directive_line(symbol_named(language, "dot_directive_line")) {}
+
+    [[nodiscard]] bool contains(TSSymbol symbol) const noexcept {
+        return symbol == instance_line || symbol == dot_directive_line;
+    }
+
+private:
+    static TSSymbol symbol_named(const TSLanguage* language, const char* name) noexcept {
+        return ts_language_symbol_for_name(language, name, static_cast<std::uint32_t>(std::strlen(name)), true);
+    }
+};
+
+}  // namespace
+
+void collect_statements(std::string_view text, TSNode node, std::vector<SpannedStatement>& statements) {
+    const StatementKinds kinds(ts_tree_language(node.tree));
+    walk_preorder(node, [&](TSNode current) {
+        if (!kinds.contains(ts_node_symbol(current))) {
+            return true;
+        }
+        const std::size_t start = ts_node_start_byte(current);
+        const std::size_t end = ts_node_end_byte(current);
+        statements.push_back(SpannedStatement{Span{start, end}, parse_statement(text, start, end)});
+        return false;
+    });
+}
+
+std::vector<SpannedStatement> parse_statements(std::string_view text) {
+    const ParseTree tree = parse_tree(text);
+    std::vector<SpannedStatement> statements;
+    collect_statements(text, ts_tree_root_node(tree.get()), statements);
+    return statements;
+}
+
+Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree,
+                           const std::vector<SpannedStatement>& statements) {
+    const TSNode root = ts_tree_root_node(tree.get());
+    SymbolBuild build = build_symbols(statements, extracted);
+
+    std::vector<NetlistDiagnostic> diagnostics;
+    collect_syntax_diagnostics(text.size(), root, diagnostics);
+    diagnostics.insert(diagnostics.end(), std::make_move_iterator(build.diagnostics.begin()),
+                       std::make_move_iterator(build.diagnostics.end()));
+    sort_diagnostics(diagnostics);
+    dedup_diagnostics(diagnostics);
+
+    return Analysis{std::move(diagnostics), std::move(build.table), std::move(tree), extracted, dialect};
+}
+
+Analysis analyze_text(std::string_view text, Dialect dialect, const std::vector<SpannedStatement>& statements,
+                      bool extracted) {
+    return assemble_analysis(text, dialect, extracted, parse_tree(text), statements);
+}
+
+}  // namespace spice

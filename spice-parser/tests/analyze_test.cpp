@@ -1,0 +1,294 @@
+// Text analysis: which lines become statements and with which spans, the syntax diagnostics
+// taken from the parse tree, and the order and de-duplication of diagnostic lists.
+
+#include <tree_sitter/api.h>
+#include <tree_sitter/parser.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "../src/analyze_internal.hpp"
+#include "spice/analysis.hpp"
+
+namespace spice {
+namespace {
+
+using namespace std::string_view_literals;
+
+struct StatementCase {
+    const char* name;
+    std::string_view text;
+    std::vector<Span> spans;  // the statements' spans, in order
+};
+
+void PrintTo(const StatementCase& param, std::ostream* out) { *out << param.name; }
+
+class Statements : public testing::TestWithParam<StatementCase> {};
+
+TEST_P(Statements, OnePerElementAndDirectiveLine) {
+    const auto& param = GetParam();
+    std::vector<Span> spans;
+    for (const SpannedStatement& statement : parse_statements(param.text)) spans.push_back(statement.span);
+    EXPECT_EQ(spans, param.spans);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Statements,
+    testing::Values(
+        StatementCase{"Empty", "", {}},
+        StatementCase{"WhitespaceOnly", " \n\t\r\n", {}},
+        StatementCase{"ContinuationNotJoined", "X1 a b\n+ sub\n* X2 c\n", {{0, 6}}},
+        StatementCase{"CommentsDataAndContinuationsGiveNothing", "* c\n$ c\n; c\n+ a\n+1 2\n-3\n.5\n4\n", {}},
+        StatementCase{"CrLfKeepsCarriageReturn", "R1 a b\r\n", {{0, 7}}},
+        StatementCase{"IndentedLines", "  R1 a b\n\t.end\n", {{2, 8}, {10, 14}}},
+        StatementCase{"TextOrder", ".subckt s a\nR1 a 0 1\n.ends\n", {{0, 11}, {12, 20}, {21, 26}}},
+        StatementCase{"AfterAnErrorCharacter", "&R1 a b", {{1, 7}}},
+        StatementCase{"AfterALoneDot", ". model x", {{2, 9}}},
+        StatementCase{"AfterNul", "R1 a\0R2 b\n"sv, {{0, 4}, {5, 9}}},
+        StatementCase{"BetweenErrors", "&\nR1 a\n-\n.end\n\xc2\xa0\n", {{2, 6}, {9, 13}}}));
+
+TEST(Statements, TokensComeFromTheStatementParser) {
+    const std::string text = "&R1 a b 1k\n.model nch nmos\n";
+    const std::vector<SpannedStatement> statements = parse_statements(text);
+    ASSERT_EQ(statements.size(), 2u);
+    EXPECT_EQ(statements[0].statement, parse_statement(text, 1, 10));
+    EXPECT_EQ(statements[1].statement, parse_statement(text, 11, 26));
+    const auto* model = std::get_if<stmt::Model>(&statements[1].statement);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->name, "nch");
+}
+
+struct Expected {
+    std::string message;
+    Span span;
+};
+
+std::vector<Expected> summary(const std::vector<NetlistDiagnostic>& diagnostics) {
+    std::vector<Expected> result;
+    for (const NetlistDiagnostic& diagnostic : diagnostics) result.push_back({diagnostic.message, diagnostic.span});
+    return result;
+}
+
+bool operator==(const Expected& a, const Expected& b) { return a.message == b.message && a.span == b.span; }
+std::ostream& operator<<(std::ostream& out, const Expected& e) {
+    return out << '"' << e.message << "\" " << e.span.start << ".." << e.span.end;
+}
+
+Analysis analyze(std::string_view text, bool extracted = false) {
+    return analyze_text(text, Dialect::Ngspice, parse_statements(text), extracted);
+}
+
+struct DiagnosticCase {
+    const char* name;
+    std::string_view text;
+    std::vector<Expected> diagnostics;
+};
+
+void PrintTo(const DiagnosticCase& param, std::ostream* out) { *out << param.name; }
+
+class Diagnostics : public testing::TestWithParam<DiagnosticCase> {};
+
+TEST_P(Diagnostics, SortedAndDeduplicated) {
+    const auto& param = GetParam();
+    EXPECT_EQ(summary(analyze(param.text).diagnostics), param.diagnostics);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Diagnostics,
+    testing::Values(
+        DiagnosticCase{"Clean", "* t\nR1 a b 1\n.end\n", {}},
+        // The library nests an error node in another of the same range: one diagnostic.
+        DiagnosticCase{"ErrorCharacter", "&R1 a b", {{"syntax error", {0, 1}}}},
+        DiagnosticCase{"LoneDot", ". model x", {{"syntax error", {0, 1}}}},
+        DiagnosticCase{"MinusDot", "-.x\n", {{"syntax error", {0, 2}}}},
+        DiagnosticCase{"Nul", "R1 a\0b\n"sv, {{"syntax error", {4, 5}}}},
+        DiagnosticCase{"LaterByteOrderMark", "R1 a\n\xef\xbb\xbfR2 b\n", {{"syntax error", {5, 8}}}},
+        DiagnosticCase{"FirstByteOrderMarkIsSkipped", "\xef\xbb\xbfR1 a\n", {}},
+        DiagnosticCase{"StructuralBeforeLaterSyntax",
+                       "* ab\n.ends\n&",
+                       {{"unexpected .ends without .subckt", {5, 10}}, {"syntax error", {11, 12}}}},
+        DiagnosticCase{"SyntaxBeforeLaterStructural",
+                       "&\n.subckt s a\n",
+                       {{"syntax error", {0, 1}}, {"missing .ends for subcircuit", {2, 13}}}},
+        DiagnosticCase{"SeveralErrorsInTextOrder",
+                       "R1\n&\nR2\n\xc2\xa0\nR3\n-x\n",
+                       {{"syntax error", {3, 4}}, {"syntax error", {8, 10}}, {"syntax error", {14, 15}}}},
+        // Bad characters separated only by blanks are skipped as one stretch.
+        DiagnosticCase{"AdjacentStretchesMerge", "&\n\xc2\xa0\n-x\n", {{"syntax error", {0, 6}}}}));
+
+TEST(AnalyzeText, EmptyText) {
+    const Analysis analysis = analyze("");
+    EXPECT_TRUE(analysis.diagnostics.empty());
+    EXPECT_TRUE(analysis.symbols.occurrences.empty());
+    EXPECT_TRUE(analysis.symbols.outline.empty());
+    EXPECT_TRUE(analysis.symbols.definitions.empty());
+    EXPECT_TRUE(analysis.symbols.references.empty());
+    ASSERT_NE(analysis.tree.get(), nullptr);
+    const TSNode root = ts_tree_root_node(analysis.tree.get());
+    EXPECT_STREQ(ts_node_type(root), "source_file");
+    EXPECT_EQ(ts_node_child_count(root), 0u);
+}
+
+TEST(AnalyzeText, KeepsFlagsAndUsesTheStatementsPassedIn) {
+    const std::string text = ".model m nmos\nM1 d g s b m\n";
+    // The table is built from the statements given, not from the tree.
+    const Analysis none = analyze_text(text, Dialect::Ltspice, {}, true);
+    EXPECT_TRUE(none.extracted);
+    EXPECT_EQ(none.dialect, Dialect::Ltspice);
+    EXPECT_TRUE(none.symbols.occurrences.empty());
+
+    const Analysis full = analyze_text(text, Dialect::Hspice, parse_statements(text), false);
+    EXPECT_FALSE(full.extracted);
+    EXPECT_EQ(full.dialect, Dialect::Hspice);
+    EXPECT_TRUE(definition_of(full.symbols, NameKind::Model, "M").has_value());
+}
+
+TEST(ParseTree, OwnsOneTree) {
+    Analysis first = analyze("R1 a b\n");
+    TSTree* const tree = first.tree.get();
+    ASSERT_NE(tree, nullptr);
+    Analysis moved = std::move(first);
+    EXPECT_EQ(moved.tree.get(), tree);
+    EXPECT_EQ(first.tree.get(), nullptr);  // NOLINT(bugprone-use-after-move): moved-from state is specified
+    // Assigning over a tree deletes it; the sanitizer build reports a leak or double free.
+    moved = analyze("C1 a b\n");
+    EXPECT_NE(moved.tree.get(), nullptr);
+    moved.tree.reset();
+    EXPECT_EQ(moved.tree.get(), nullptr);
+}
+
+struct SpanCase {
+    const char* name;
+    std::string_view parsed;   // text whose root node is pushed
+    std::size_t text_length;   // length given to the span rule
+    Span span;
+};
+
+void PrintTo(const SpanCase& param, std::ostream* out) { *out << param.name; }
+
+class SyntaxSpan : public testing::TestWithParam<SpanCase> {};
+
+// The root of a text without lines is a zero-width node, which shows the widening rule.
+TEST_P(SyntaxSpan, WidensZeroWidthNodesInsideTheText) {
+    const auto& param = GetParam();
+    const ParseTree tree = parse_tree(param.parsed);
+    std::vector<NetlistDiagnostic> diagnostics;
+    push_syntax_diagnostic(param.text_length, ts_tree_root_node(tree.get()), "missing token", diagnostics);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].span, param.span);
+    EXPECT_EQ(diagnostics[0].severity, Severity::Error);
+    EXPECT_FALSE(diagnostics[0].code.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, SyntaxSpan,
+                         testing::Values(SpanCase{"ZeroWidthAtEnd", "", 0, {0, 0}},
+                                         SpanCase{"ZeroWidthAtEndAfterBlanks", "  \n", 3, {3, 3}},
+                                         SpanCase{"ZeroWidthElsewhere", "", 5, {0, 1}},
+                                         SpanCase{"WideNodeKeepsItsEnd", "R1 a b", 6, {0, 6}},
+                                         SpanCase{"NeverPastTheText", "R1 a b", 4, {0, 4}}));
+
+NetlistDiagnostic diagnostic(std::string message, Span span, std::optional<std::string> code = std::nullopt) {
+    return NetlistDiagnostic{std::move(message), std::move(code), span, Severity::Error, std::nullopt};
+}
+
+TEST(SortDiagnostics, ByStartThenEndKeepingEqualSpansInOrder) {
+    std::vector<NetlistDiagnostic> list = {
+        diagnostic("a", {10, 11}), diagnostic("b", {5, 9}),  diagnostic("c", {5, 6}),
+        diagnostic("d", {10, 11}), diagnostic("e", {0, 20}), diagnostic("f", {5, 6}),
+    };
+    sort_diagnostics(list);
+    std::string order;
+    for (const auto& d : list) order += d.message;
+    EXPECT_EQ(order, "ecfbad");
+}
+
+struct DedupCase {
+    const char* name;
+    std::vector<NetlistDiagnostic> input;
+    std::vector<NetlistDiagnostic> kept;
+};
+
+void PrintTo(const DedupCase& param, std::ostream* out) { *out << param.name; }
+
+class Dedup : public testing::TestWithParam<DedupCase> {};
+
+TEST_P(Dedup, DropsNeighboursEqualInSpanAndMessage) {
+    std::vector<NetlistDiagnostic> list = GetParam().input;
+    dedup_diagnostics(list);
+    EXPECT_EQ(list, GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Dedup,
+    testing::Values(
+        DedupCase{"Empty", {}, {}},
+        DedupCase{"OnlyNeighboursCompared",
+                  {diagnostic("syntax error", {0, 1}), diagnostic("missing token", {0, 1}),
+                   diagnostic("syntax error", {0, 1})},
+                  {diagnostic("syntax error", {0, 1}), diagnostic("missing token", {0, 1}),
+                   diagnostic("syntax error", {0, 1})}},
+        DedupCase{"CodeAndSeverityIgnoredFirstKept",
+                  {diagnostic("dup", {3, 4}, "spice/one"),
+                   NetlistDiagnostic{"dup", "spice/two", {3, 4}, Severity::Warning, std::nullopt}},
+                  {diagnostic("dup", {3, 4}, "spice/one")}},
+        DedupCase{"RunsCollapse",
+                  {diagnostic("x", {1, 2}), diagnostic("x", {1, 2}), diagnostic("x", {1, 2}),
+                   diagnostic("x", {1, 3})},
+                  {diagnostic("x", {1, 2}), diagnostic("x", {1, 3})}},
+        DedupCase{"SameStartOtherEndStays",
+                  {diagnostic("x", {1, 2}), diagnostic("x", {1, 3})},
+                  {diagnostic("x", {1, 2}), diagnostic("x", {1, 3})}}));
+
+TEST(Robustness, ManyErrorLinesAndLongLines) {
+    std::string text;
+    for (int i = 0; i < 50000; ++i) text += "&\n\xc2\xa0x\n-.\n";
+    text += "R1 " + std::string(1 << 20, 'a') + "\n";
+    const std::vector<SpannedStatement> statements = parse_statements(text);
+    const Analysis analysis = analyze_text(text, Dialect::Hspice, statements, false);
+    ASSERT_FALSE(statements.empty());
+    EXPECT_EQ(statements.back().span.end, text.size() - 1);
+    for (const auto& d : analysis.diagnostics) EXPECT_LE(d.span.end, text.size());
+    EXPECT_GE(analysis.diagnostics.size(), 50000u);
+}
+
+TEST(Concurrency, CallsOnSeveralThreadsAgree) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += ".subckt s" + std::to_string(i) + " a\n&R" + std::to_string(i) + " a 0\n.ends\n";
+    const std::vector<SpannedStatement> expected = parse_statements(text);
+    const std::size_t expected_diagnostics = analyze(text).diagnostics.size();
+    std::vector<std::thread> threads;
+    std::vector<int> ok(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const std::vector<SpannedStatement> statements = parse_statements(text);
+            const Analysis analysis = analyze_text(text, Dialect::Hspice, statements, false);
+            ok[t] = statements == expected && analysis.diagnostics.size() == expected_diagnostics;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(ok, std::vector<int>(4, 1));
+}
+
+TEST(LanguageCheckDeathTest, RefusedVersionEndsTheProcess) {
+    TSLanguage future = *spice_language();
+    future.version = 15;
+    TSParser* parser = ts_parser_new();
+    EXPECT_EXIT(set_language_or_exit(parser, &future), testing::ExitedWithCode(101),
+                "^tree-sitter-spice language: .*version 15");
+    ts_parser_delete(parser);
+}
+
+TEST(LanguageCheck, GrammarIsAccepted) {
+    EXPECT_EQ(ts_language_version(spice_language()), 14u);
+    TSParser* parser = ts_parser_new();
+    set_language_or_exit(parser, spice_language());
+    EXPECT_EQ(ts_parser_language(parser), spice_language());
+    ts_parser_delete(parser);
+}
+
+}  // namespace
+}  // namespace spice
