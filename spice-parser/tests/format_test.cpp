@@ -223,6 +223,23 @@ TEST(FormatDocument, PadWidthLimit) {
     EXPECT_EQ(run(65536, 65541, true), "R1 a " + std::string(65536, 'x') + "\nR22 c d\n");
 }
 
+// The smallest inputs whose formatted text formats differently once more, by the formatting
+// rules themselves (no real netlist of the corpus shows either):
+// - a lone "." followed by continuation lines comes out as ". x", and ". x" is the directive
+//   whose keyword is "x";
+// - an unclosed quote runs to the end of its line only; once the following line is joined
+//   behind it, the next pass reads that line inside the quote, where a quote can close and
+//   let a ";" start a comment (or merge tokens and so change the columns of a run).
+TEST(FormatDocument, KnownSecondPassChanges) {
+    const FormatOptions options;
+    EXPECT_EQ(format_document(".\n+x\n", options), ". x\n");
+    EXPECT_EQ(format_document(". x\n", options), ".X\n");
+    EXPECT_EQ(format_document("'\n+';\n", options), "' ';\n");
+    EXPECT_EQ(format_document("' ';\n", options), "' '  ;\n");
+    EXPECT_EQ(format_document("a'\n+b\nc d e\n", options), "a' b\nc  d e\n");
+    EXPECT_EQ(format_document("a' b\nc  d e\n", options), "a' b\nc    d e\n");
+}
+
 TEST(FormatInternals, Tokenizer) {
     const auto tokens = [](std::string_view code) {
         std::vector<std::string> out;

@@ -1,0 +1,114 @@
+// Every real netlist of the corpus, valid UTF-8 or not, is formatted twice: the second pass must
+// change nothing, and the text must keep every non-white-space character of its input.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "spice/format.hpp"
+#include "spice/text.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Corpus files whose formatted text the formatter itself formats differently, with the reason.
+// None is known; the two input shapes that do it (a lone "." with continuation lines, an
+// unclosed quote on a joined line) are pinned in format_test.cpp, KnownSecondPassChanges.
+const std::map<std::string, std::string> kSecondPassExceptions = {};
+
+bool is_netlist_candidate(const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (name == "MANIFEST.md" || name == "simulatable.txt") {
+        return false;
+    }
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper.rfind("LICENSE", 0) != 0 && upper.rfind("README", 0) != 0 && upper != "COPYING";
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// The non-white-space characters of a text, ASCII letters lower-cased, without the "+" that
+// opens a continuation line.
+std::string significant_characters(std::string_view text) {
+    std::string out;
+    bool line_start = true;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '\n') {
+            line_start = true;
+            ++pos;
+            continue;
+        }
+        if (const std::size_t ws = spice::white_space_length_at(text, pos)) {
+            pos += ws;
+            continue;
+        }
+        if (line_start && text[pos] == '+') {
+            line_start = false;
+            ++pos;
+            continue;
+        }
+        line_start = false;
+        out.push_back(spice::ascii_lower(text[pos]));
+        ++pos;
+    }
+    return out;
+}
+
+std::string first_differing_line(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) {
+        ++i;
+    }
+    const std::size_t start = a.rfind('\n', i == 0 ? 0 : i - 1);
+    const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+    const auto line_of = [&](std::string_view s) {
+        const std::size_t end = s.find('\n', from);
+        return std::string(s.substr(from, end == std::string_view::npos ? s.npos : end - from));
+    };
+    return "«" + line_of(a) + "» vs «" + line_of(b) + "»";
+}
+
+TEST(FormatCorpus, SecondPassChangesNothingAndCharactersStay) {
+    const fs::path root = NET_VANE_CORPUS_DIR;
+    ASSERT_TRUE(fs::is_directory(root)) << root;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && is_netlist_candidate(entry.path())) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 2000u);
+
+    const spice::FormatOptions options;
+    std::size_t invalid_utf8 = 0;
+    for (const fs::path& path : files) {
+        const std::string relative = fs::relative(path, root).string();
+        const std::string text = read_file(path);
+        invalid_utf8 += spice::is_valid_utf8(text) ? 0 : 1;
+        const std::string once = spice::format_document(text, options);
+        const std::string twice = spice::format_document(once, options);
+        if (kSecondPassExceptions.count(relative) == 0) {
+            EXPECT_EQ(once, twice) << relative << ": " << first_differing_line(once, twice);
+        }
+        EXPECT_EQ(significant_characters(text), significant_characters(once)) << relative;
+    }
+    EXPECT_GT(invalid_utf8, 0u);
+}
+
+}  // namespace
