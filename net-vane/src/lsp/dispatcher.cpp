@@ -1,0 +1,249 @@
+#include "lsp/dispatcher.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "lsp/methods.hpp"
+
+namespace net_vane::lsp {
+namespace {
+
+template <typename T>
+nlohmann::json to_result(const std::optional<T>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+struct CancelParams {
+    RequestId id;
+};
+
+bool from_json(const nlohmann::json& json, CancelParams& out, std::string&) {
+    if (!json.is_object() || !json.contains("id")) {
+        return false;
+    }
+    std::optional<RequestId> id = id_from_json(json.at("id"));
+    if (!id) {
+        return false;
+    }
+    out.id = std::move(*id);
+    return true;
+}
+
+}  // namespace
+
+void Dispatcher::answer_error(const Message& message, int code, std::string_view text) {
+    connection_.send(error_response(message.id, code, text));
+}
+
+template <typename Params, typename Run>
+void Dispatcher::run_request(const Message& message, const CancelProbe& cancelled, Run run) {
+    if (!message.params) {
+        answer_error(message, error_code::invalid_params, "Missing params field");
+        return;
+    }
+    Params params{};
+    std::string error;
+    if (!from_json(*message.params, params, error)) {
+        answer_error(message, error_code::invalid_params, error);
+        return;
+    }
+    if (cancelled(*message.id)) {
+        answer_error(message, error_code::request_cancelled, "Canceled");
+        return;
+    }
+    connection_.send(result_response(*message.id, run(params)));
+}
+
+template <typename Params, typename Run>
+void Dispatcher::run_notification(const Message& message, Run run) {
+    if (!message.params) {
+        return;
+    }
+    Params params{};
+    std::string error;
+    if (!from_json(*message.params, params, error)) {
+        return;
+    }
+    run(params);
+}
+
+void Dispatcher::run_initialize(const Message& message, const CancelProbe& cancelled) {
+    if (!message.params) {
+        answer_error(message, error_code::invalid_params, "Missing params field");
+        return;
+    }
+    InitializeParams params;
+    std::string error;
+    if (!from_json(*message.params, params, error)) {
+        answer_error(message, error_code::invalid_params, error);
+        return;
+    }
+    if (cancelled(*message.id)) {
+        answer_error(message, error_code::request_cancelled, "Canceled");
+        return;
+    }
+    connection_.set_state(ConnectionState::initializing);
+    InitializeResult result;
+    try {
+        result = handler_.initialize(params);
+    } catch (...) {
+        connection_.set_state(ConnectionState::not_initialized);
+        throw;
+    }
+    connection_.set_state(ConnectionState::initialized);
+    connection_.send(result_response(*message.id, result));
+}
+
+void Dispatcher::run_shutdown(const Message& message, const CancelProbe& cancelled) {
+    // Takes no parameters: whatever "params" holds, or its absence, is not looked at.
+    connection_.set_state(ConnectionState::shut_down);
+    if (cancelled(*message.id)) {
+        answer_error(message, error_code::request_cancelled, "Canceled");
+        return;
+    }
+    handler_.shutdown();
+    connection_.send(result_response(*message.id, nullptr));
+}
+
+void Dispatcher::run_by_default(const Message& message, const CancelProbe& cancelled) {
+    if (!message.id) {
+        return;
+    }
+    if (!message.params) {
+        answer_error(message, error_code::invalid_params, "Missing params field");
+        return;
+    }
+    if (cancelled(*message.id)) {
+        answer_error(message, error_code::request_cancelled, "Canceled");
+        return;
+    }
+    answer_error(message, error_code::method_not_found, "Method not found");
+}
+
+void Dispatcher::dispatch(const Message& message, const CancelProbe& cancelled) {
+    if (message.kind == Message::Kind::response) {
+        return;  // the server sends no requests, so no answer is awaited
+    }
+    const ConnectionState state = connection_.state();
+    if (state == ConnectionState::exited) {
+        return;
+    }
+    const bool has_id = message.id.has_value();
+    const std::optional<KnownMethod> method = find_method(message.method);
+    if (!method) {
+        if (has_id && !message.method.starts_with("$/")) {
+            connection_.send(error_response(message.id, error_code::method_not_found, "Method not found",
+                                            nlohmann::json(message.method)));
+        }
+        return;
+    }
+
+    // The life cycle.
+    if (method->route == Route::exit) {
+        // Requests still waiting see the "exit" through the cancel probe and are answered
+        // "Canceled"; nothing else is in progress while a message is dispatched.
+        connection_.set_state(ConnectionState::exited);
+        return;
+    }
+    if (method->route != Route::cancel_request) {
+        switch (state) {
+            case ConnectionState::not_initialized:
+                if (method->route != Route::initialize) {
+                    if (has_id) {
+                        answer_error(message, error_code::server_not_initialized, "Server not initialized");
+                    }
+                    return;
+                }
+                break;
+            case ConnectionState::initialized:
+                if (method->route == Route::initialize && has_id) {
+                    answer_error(message, error_code::invalid_request, "Invalid request");
+                    return;
+                }
+                break;
+            case ConnectionState::shut_down:
+                if (has_id) {
+                    answer_error(message, error_code::invalid_request, "Invalid request");
+                }
+                return;
+            case ConnectionState::initializing:
+            case ConnectionState::exited:
+                return;
+        }
+    }
+
+    // The form of the message against the kind of its method.
+    if (has_id && method->kind == MethodKind::notification) {
+        answer_error(message, error_code::invalid_request, "Invalid request");
+        return;
+    }
+    if (!has_id && method->kind == MethodKind::request) {
+        return;
+    }
+
+    ProtocolHandler& handler = handler_;
+    switch (method->route) {
+        case Route::initialize:
+            run_initialize(message, cancelled);
+            return;
+        case Route::initialized:
+            run_notification<InitializedParams>(message, [&](const auto& p) { handler.initialized(p); });
+            return;
+        case Route::shutdown:
+            run_shutdown(message, cancelled);
+            return;
+        case Route::did_open:
+            run_notification<DidOpenTextDocumentParams>(message, [&](const auto& p) { handler.did_open(p); });
+            return;
+        case Route::did_change:
+            run_notification<DidChangeTextDocumentParams>(message, [&](const auto& p) { handler.did_change(p); });
+            return;
+        case Route::did_close:
+            run_notification<DidCloseTextDocumentParams>(message, [&](const auto& p) { handler.did_close(p); });
+            return;
+        case Route::definition:
+            run_request<DefinitionParams>(message, cancelled,
+                                          [&](const auto& p) { return to_result(handler.definition(p)); });
+            return;
+        case Route::references:
+            run_request<ReferenceParams>(message, cancelled,
+                                         [&](const auto& p) { return to_result(handler.references(p)); });
+            return;
+        case Route::hover:
+            run_request<HoverParams>(message, cancelled, [&](const auto& p) { return to_result(handler.hover(p)); });
+            return;
+        case Route::document_symbol:
+            run_request<DocumentSymbolParams>(message, cancelled,
+                                              [&](const auto& p) { return to_result(handler.document_symbol(p)); });
+            return;
+        case Route::formatting:
+            run_request<DocumentFormattingParams>(message, cancelled,
+                                                  [&](const auto& p) { return to_result(handler.formatting(p)); });
+            return;
+        case Route::range_formatting:
+            run_request<DocumentRangeFormattingParams>(
+                message, cancelled, [&](const auto& p) { return to_result(handler.range_formatting(p)); });
+            return;
+        case Route::did_change_configuration:
+            run_notification<DidChangeConfigurationParams>(
+                message, [&](const auto& p) { handler.did_change_configuration(p); });
+            return;
+        case Route::did_change_watched_files:
+            run_notification<DidChangeWatchedFilesParams>(
+                message, [&](const auto& p) { handler.did_change_watched_files(p); });
+            return;
+        case Route::cancel_request:
+            // Only a request in progress could be cancelled here, and none is: a request that
+            // this names and that still waits was already answered "Canceled" through the probe.
+            run_notification<CancelParams>(message, [](const CancelParams&) {});
+            return;
+        case Route::by_default:
+            run_by_default(message, cancelled);
+            return;
+        case Route::exit:
+            return;
+    }
+}
+
+}  // namespace net_vane::lsp

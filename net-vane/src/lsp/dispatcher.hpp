@@ -1,0 +1,42 @@
+#pragma once
+
+// Dispatch of decoded messages: routing, the life cycle of the connection, and the error answers
+// that the protocol layer gives by itself. Messages are dispatched one at a time and each
+// handler runs to its end before the next message is taken, so every request is answered
+// before the next one is looked at.
+
+#include <functional>
+
+#include "lsp/connection.hpp"
+#include "lsp/handler.hpp"
+#include "lsp/message.hpp"
+
+namespace net_vane::lsp {
+
+class Dispatcher {
+public:
+    // Tells whether a cancellation of the request with this id, or an "exit", is already waiting
+    // to be dispatched; such a request is answered "Canceled" instead of running.
+    using CancelProbe = std::function<bool(const RequestId&)>;
+
+    Dispatcher(Connection& connection, ProtocolHandler& handler) : connection_(connection), handler_(handler) {}
+
+    // Handles one message, writing its answer if it gets one. Exceptions of the handler pass
+    // through: they are failures of the server, not of the input.
+    void dispatch(const Message& message, const CancelProbe& cancelled);
+
+private:
+    template <typename Params, typename Run>
+    void run_request(const Message& message, const CancelProbe& cancelled, Run run);
+    template <typename Params, typename Run>
+    void run_notification(const Message& message, Run run);
+    void run_initialize(const Message& message, const CancelProbe& cancelled);
+    void run_shutdown(const Message& message, const CancelProbe& cancelled);
+    void run_by_default(const Message& message, const CancelProbe& cancelled);
+    void answer_error(const Message& message, int code, std::string_view text);
+
+    Connection& connection_;
+    ProtocolHandler& handler_;
+};
+
+}  // namespace net_vane::lsp

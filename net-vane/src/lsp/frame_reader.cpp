@@ -1,0 +1,120 @@
+#include "lsp/frame_reader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "lsp/header.hpp"
+
+namespace net_vane::lsp {
+namespace {
+
+constexpr std::size_t chunk_size = 64 * 1024;
+
+}  // namespace
+
+FrameReader::Fill FrameReader::fill() {
+    for (;;) {
+        std::array<pollfd, 2> fds{pollfd{fd_, POLLIN, 0}, pollfd{stop_fd_, POLLIN, 0}};
+        const nfds_t count = stop_fd_ >= 0 ? 2 : 1;
+        if (::poll(fds.data(), count, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Fill::failed;
+        }
+        if (count == 2 && fds[1].revents != 0) {
+            return Fill::end;
+        }
+        if (fds[0].revents == 0) {
+            continue;
+        }
+        const std::size_t old_size = buffer_.size();
+        buffer_.resize(old_size + chunk_size);
+        const ssize_t got = ::read(fd_, buffer_.data() + old_size, chunk_size);
+        buffer_.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        if (got > 0) {
+            return Fill::more;
+        }
+        if (got == 0) {
+            return Fill::end;
+        }
+        if (errno == EINTR || errno == EAGAIN) {
+            continue;
+        }
+        return Fill::failed;
+    }
+}
+
+void FrameReader::compact() {
+    buffer_.erase(0, start_);
+    start_ = 0;
+}
+
+Frame FrameReader::next() {
+    compact();
+    HeaderBlock header;
+    std::size_t scanned = 0;  // bytes of the current line already searched for "\r\n"
+    // Header block: one line at a time until the empty line.
+    for (;;) {
+        const std::string_view rest = std::string_view(buffer_).substr(start_);
+        const std::size_t from = scanned == 0 ? 0 : scanned - 1;
+        const std::size_t line_end = rest.find("\r\n", from);
+        if (line_end == std::string_view::npos) {
+            scanned = rest.size();
+            if (rest.size() > max_header_line + 1) {
+                return Frame{Frame::Kind::undecodable, {}};
+            }
+            const Fill fill_result = fill();
+            if (fill_result == Fill::failed) {
+                return Frame{Frame::Kind::undecodable, {}};
+            }
+            if (fill_result == Fill::end) {
+                const bool between_messages = buffer_.size() == start_;
+                return Frame{between_messages ? Frame::Kind::end : Frame::Kind::undecodable, {}};
+            }
+            continue;
+        }
+        if (line_end > max_header_line) {
+            return Frame{Frame::Kind::undecodable, {}};
+        }
+        const std::string_view line = rest.substr(0, line_end);
+        start_ += line_end + 2;
+        scanned = 0;
+        if (line.empty()) {
+            break;
+        }
+        if (!header.add_field(line)) {
+            return Frame{Frame::Kind::undecodable, {}};
+        }
+    }
+    const std::optional<std::uint64_t> length = header.content_length();
+    if (!length) {
+        return Frame{Frame::Kind::undecodable, {}};
+    }
+    // Body: wait until all of it has arrived; the buffer grows only with the bytes read.
+    while (buffer_.size() - start_ < *length) {
+        const Fill fill_result = fill();
+        if (fill_result != Fill::more) {
+            return Frame{Frame::Kind::undecodable, {}};
+        }
+    }
+    const auto body_size = static_cast<std::size_t>(*length);
+    Frame frame{Frame::Kind::body, {}};
+    if (start_ == 0 && buffer_.size() == body_size) {
+        frame.body = std::move(buffer_);
+        buffer_.clear();
+    } else {
+        frame.body.assign(buffer_, start_, body_size);
+        start_ += body_size;
+    }
+    return frame;
+}
+
+}  // namespace net_vane::lsp

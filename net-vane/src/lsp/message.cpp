@@ -1,0 +1,98 @@
+#include "lsp/message.hpp"
+
+#include <limits>
+#include <utility>
+
+#include "lsp/json_parse.hpp"
+#include "lsp/utf8.hpp"
+
+namespace net_vane::lsp {
+
+nlohmann::json id_to_json(const RequestId& id) {
+    return std::visit([](const auto& value) { return nlohmann::json(value); }, id);
+}
+
+std::optional<RequestId> id_from_json(const nlohmann::json& value) {
+    if (value.is_string()) {
+        return RequestId{value.get<std::string>()};
+    }
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return RequestId{static_cast<std::int64_t>(number)};
+    }
+    if (value.is_number_integer()) {
+        return RequestId{value.get<std::int64_t>()};
+    }
+    return std::nullopt;
+}
+
+std::optional<Message> decode_message(nlohmann::json&& body) {
+    if (!body.is_object()) {
+        return std::nullopt;
+    }
+    const auto version = body.find("jsonrpc");
+    if (version == body.end() || !version->is_string() || version->get_ref<const std::string&>() != "2.0") {
+        return std::nullopt;
+    }
+    Message message;
+    const auto id = body.find("id");
+    const auto method = body.find("method");
+    if (method == body.end()) {
+        // A response: an id and a result or an error.
+        if (id == body.end() || (!body.contains("result") && !body.contains("error"))) {
+            return std::nullopt;
+        }
+        message.kind = Message::Kind::response;
+        return message;
+    }
+    if (!method->is_string()) {
+        return std::nullopt;
+    }
+    message.method = method->get<std::string>();
+    if (id != body.end()) {
+        message.id = id_from_json(*id);
+        if (!message.id) {
+            return std::nullopt;
+        }
+        message.kind = Message::Kind::request;
+    }
+    const auto params = body.find("params");
+    if (params != body.end()) {
+        message.params = std::move(*params);
+    }
+    return message;
+}
+
+Incoming decode_body(std::string_view body) {
+    if (!is_valid_utf8(body)) {
+        return Incoming{Incoming::Kind::parse_error, {}};
+    }
+    std::optional<nlohmann::json> json = parse_json_bounded(body);
+    if (!json) {
+        return Incoming{Incoming::Kind::parse_error, {}};
+    }
+    std::optional<Message> message = decode_message(std::move(*json));
+    if (!message) {
+        return Incoming{Incoming::Kind::invalid_request, {}};
+    }
+    return Incoming{Incoming::Kind::message, std::move(*message)};
+}
+
+nlohmann::json result_response(const RequestId& id, nlohmann::json result) {
+    return nlohmann::json{{"jsonrpc", "2.0"}, {"result", std::move(result)}, {"id", id_to_json(id)}};
+}
+
+nlohmann::json error_response(const std::optional<RequestId>& id, int code, std::string_view message,
+                              std::optional<nlohmann::json> data) {
+    nlohmann::json error{{"code", code}, {"message", message}};
+    if (data) {
+        error["data"] = std::move(*data);
+    }
+    return nlohmann::json{
+        {"jsonrpc", "2.0"}, {"error", std::move(error)}, {"id", id ? id_to_json(*id) : nlohmann::json(nullptr)}};
+}
+
+}  // namespace net_vane::lsp

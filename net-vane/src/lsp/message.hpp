@@ -1,0 +1,64 @@
+#pragma once
+
+// JSON-RPC 2.0 messages: decoding a parsed body into a message, and the answers the server
+// writes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace net_vane::lsp {
+
+// A request id: an integer or a string.
+using RequestId = std::variant<std::int64_t, std::string>;
+
+[[nodiscard]] nlohmann::json id_to_json(const RequestId& id);
+// The id that a JSON value names, if it is an integer within 64 bits or a string.
+[[nodiscard]] std::optional<RequestId> id_from_json(const nlohmann::json& value);
+
+struct Message {
+    enum class Kind : std::uint8_t { request, notification, response };
+    Kind kind = Kind::notification;
+    std::optional<RequestId> id;           // requests only
+    std::string method;                    // requests and notifications
+    std::optional<nlohmann::json> params;  // absent when the message has no "params"
+};
+
+// The message that a parsed body holds, or nothing when the body is JSON but no valid message
+// (not an object, "jsonrpc" other than "2.0", a batch, a bad id or method).
+[[nodiscard]] std::optional<Message> decode_message(nlohmann::json&& body);
+
+// The outcome of decoding one framed body.
+struct Incoming {
+    enum class Kind : std::uint8_t {
+        message,
+        invalid_request,  // JSON, but no valid message
+        parse_error,      // not UTF-8, not JSON, nested too deep, or a framing fault
+        end,              // the input ended
+    };
+    Kind kind = Kind::end;
+    Message message;
+};
+
+// Checks the body's encoding, parses it with the nesting bound and decodes the message.
+[[nodiscard]] Incoming decode_body(std::string_view body);
+
+namespace error_code {
+inline constexpr int parse_error = -32700;
+inline constexpr int invalid_request = -32600;
+inline constexpr int method_not_found = -32601;
+inline constexpr int invalid_params = -32602;
+inline constexpr int server_not_initialized = -32002;
+inline constexpr int request_cancelled = -32800;
+}  // namespace error_code
+
+[[nodiscard]] nlohmann::json result_response(const RequestId& id, nlohmann::json result);
+// An error answer; `id` absent gives "id": null.
+[[nodiscard]] nlohmann::json error_response(const std::optional<RequestId>& id, int code, std::string_view message,
+                                            std::optional<nlohmann::json> data = std::nullopt);
+
+}  // namespace net_vane::lsp

@@ -1,0 +1,122 @@
+#include "lsp/server.hpp"
+
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include <unistd.h>
+
+#include "lsp/dispatcher.hpp"
+#include "lsp/frame_reader.hpp"
+#include "lsp/incoming_queue.hpp"
+#include "lsp/message.hpp"
+
+namespace net_vane::lsp {
+namespace {
+
+// A pipe whose write end tells the reader thread to stop waiting for input.
+class StopPipe {
+public:
+    StopPipe() {
+        if (::pipe(fds_) != 0) {
+            fds_[0] = fds_[1] = -1;
+        }
+    }
+    StopPipe(const StopPipe&) = delete;
+    StopPipe& operator=(const StopPipe&) = delete;
+    ~StopPipe() {
+        for (const int fd : fds_) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    [[nodiscard]] int read_end() const noexcept { return fds_[0]; }
+    void signal() const noexcept {
+        if (fds_[1] >= 0) {
+            const char byte = 0;
+            [[maybe_unused]] const ssize_t written = ::write(fds_[1], &byte, 1);
+        }
+    }
+
+private:
+    int fds_[2];
+};
+
+void read_messages(int in_fd, int stop_fd, IncomingQueue& queue) {
+    FrameReader reader(in_fd, stop_fd);
+    for (;;) {
+        Frame frame = reader.next();
+        switch (frame.kind) {
+            case Frame::Kind::body: {
+                Incoming incoming = decode_body(frame.body);
+                frame.body.clear();
+                frame.body.shrink_to_fit();
+                const bool last = incoming.kind != Incoming::Kind::message;
+                if (!queue.push(std::move(incoming)) || last) {
+                    return;
+                }
+                break;
+            }
+            case Frame::Kind::undecodable:
+                queue.push(Incoming{Incoming::Kind::parse_error, {}});
+                return;
+            case Frame::Kind::end:
+                queue.push(Incoming{Incoming::Kind::end, {}});
+                return;
+        }
+    }
+}
+
+}  // namespace
+
+ServeOutcome serve(int in_fd, int out_fd, const HandlerFactory& make_handler) {
+    const auto connection = std::make_shared<Connection>(framed_fd_sink(out_fd));
+    const std::shared_ptr<ProtocolHandler> handler = make_handler(ProtocolClient(connection));
+    Dispatcher dispatcher(*connection, *handler);
+
+    IncomingQueue queue;
+    const StopPipe stop;
+    std::thread reader(read_messages, in_fd, stop.read_end(), std::ref(queue));
+
+    const Dispatcher::CancelProbe cancelled = [&queue](const RequestId& id) {
+        return queue.any_waiting([&id](const Incoming& item) { return cancels(item, id); });
+    };
+
+    ServeOutcome outcome;
+    for (bool serving = true; serving;) {
+        const Incoming incoming = queue.pop();
+        switch (incoming.kind) {
+            case Incoming::Kind::message:
+                try {
+                    dispatcher.dispatch(incoming.message, cancelled);
+                } catch (const std::exception& failure) {
+                    outcome.handler_failure = failure.what();
+                    serving = false;
+                } catch (...) {
+                    outcome.handler_failure = "unknown failure in a protocol handler";
+                    serving = false;
+                }
+                break;
+            case Incoming::Kind::invalid_request:
+                connection->send(error_response(std::nullopt, error_code::invalid_request, "Invalid request"));
+                serving = false;
+                break;
+            case Incoming::Kind::parse_error:
+                connection->send(error_response(std::nullopt, error_code::parse_error, "Parse error"));
+                serving = false;
+                break;
+            case Incoming::Kind::end:
+                serving = false;
+                break;
+        }
+    }
+
+    queue.stop();
+    stop.signal();
+    reader.join();
+    connection->close();
+    return outcome;
+}
+
+}  // namespace net_vane::lsp
