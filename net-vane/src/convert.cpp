@@ -1,0 +1,116 @@
+#include "convert.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "spice/text.hpp"
+
+namespace net_vane {
+
+namespace {
+
+std::uint32_t utf16_units(char32_t code_point) noexcept { return code_point > 0xFFFF ? 2 : 1; }
+
+// Columns are 32-bit in the protocol; a longer line saturates instead of wrapping.
+std::uint32_t saturate(std::size_t value) noexcept {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(value, UINT32_MAX));
+}
+
+// UTF-16 units of the whole characters between `line_start` and `offset`; a character that
+// `offset` cuts is not counted.
+std::size_t columns_between(std::string_view text, std::size_t line_start, std::size_t offset) {
+    std::size_t units = 0;
+    std::size_t pos = line_start;
+    while (pos < offset) {
+        const spice::DecodedChar decoded = spice::decode_utf8(text, pos);
+        if (pos + decoded.length > offset) break;
+        units += utf16_units(decoded.code_point);
+        pos += decoded.length;
+    }
+    return units;
+}
+
+// The starts of every line, built once for a list of conversions over one text.
+class LineIndex {
+public:
+    explicit LineIndex(std::string_view text) : text_(text) {
+        starts_.push_back(0);
+        for (std::size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', pos + 1)) {
+            starts_.push_back(pos + 1);
+        }
+    }
+
+    [[nodiscard]] lsp::Position position(std::size_t offset) const {
+        const std::size_t clamped = std::min(offset, text_.size());
+        // The last line start at or before the offset.
+        const auto after = std::upper_bound(starts_.begin(), starts_.end(), clamped);
+        const auto line = static_cast<std::size_t>(after - starts_.begin()) - 1;
+        return {saturate(line), saturate(columns_between(text_, starts_[line], clamped))};
+    }
+
+private:
+    std::string_view text_;
+    std::vector<std::size_t> starts_;
+};
+
+lsp::Diagnostic convert(spice::NetlistDiagnostic diagnostic, const LineIndex& index) {
+    const spice::Span span = diagnostic.root_span.value_or(diagnostic.span);
+    lsp::Diagnostic result;
+    result.range = {index.position(span.start), index.position(span.end)};
+    result.severity = static_cast<int>(diagnostic.severity) + 1;
+    result.code = std::move(diagnostic.code);
+    result.message = std::move(diagnostic.message);
+    return result;
+}
+
+}  // namespace
+
+lsp::Position offset_to_position(std::string_view text, std::size_t offset) {
+    const std::size_t clamped = std::min(offset, text.size());
+    const std::string_view before = text.substr(0, clamped);
+    const auto line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t last_newline = before.rfind('\n');
+    const std::size_t line_start = last_newline == std::string_view::npos ? 0 : last_newline + 1;
+    return {saturate(line), saturate(columns_between(text, line_start, clamped))};
+}
+
+std::size_t position_to_offset(std::string_view text, std::uint32_t line, std::uint32_t character) {
+    std::size_t line_start = 0;
+    for (std::uint32_t passed = 0; passed < line; ++passed) {
+        const std::size_t newline = text.find('\n', line_start);
+        if (newline == std::string_view::npos) return text.size();
+        line_start = newline + 1;
+    }
+    std::size_t pos = line_start;
+    std::uint64_t units = 0;
+    while (pos < text.size() && text[pos] != '\n' && units != character) {
+        const spice::DecodedChar decoded = spice::decode_utf8(text, pos);
+        units += utf16_units(decoded.code_point);
+        pos += decoded.length;
+    }
+    return pos;
+}
+
+std::size_t position_to_offset(std::string_view text, const lsp::Position& position) {
+    return position_to_offset(text, position.line, position.character);
+}
+
+lsp::Diagnostic to_lsp_diagnostic(std::string_view text, spice::NetlistDiagnostic diagnostic) {
+    return convert(std::move(diagnostic), LineIndex(text));
+}
+
+std::vector<lsp::Diagnostic> to_lsp_diagnostics(std::vector<spice::NetlistDiagnostic> diagnostics,
+                                                std::string_view text) {
+    std::vector<lsp::Diagnostic> result;
+    if (diagnostics.empty()) return result;
+    const LineIndex index(text);
+    result.reserve(diagnostics.size());
+    for (auto& diagnostic : diagnostics) result.push_back(convert(std::move(diagnostic), index));
+    return result;
+}
+
+lsp::Location make_location(const std::string& uri, std::string_view text, std::size_t start, std::size_t end) {
+    return {uri, {offset_to_position(text, start), offset_to_position(text, end)}};
+}
+
+}  // namespace net_vane

@@ -1,0 +1,38 @@
+#pragma once
+
+// Conversions between byte offsets into a UTF-8 text and protocol positions (zero-based line,
+// column in UTF-16 code units), and the protocol records built from them. Only "\n" ends a
+// line; a "\r" before it is one more character of the line.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/protocol.hpp"
+#include "spice/span.hpp"
+
+namespace net_vane {
+
+// Offsets past the end are clamped to the text length. An offset inside a multi-byte
+// character counts as the start of that character.
+[[nodiscard]] lsp::Position offset_to_position(std::string_view text, std::size_t offset);
+
+// Always a character boundary, at most the text length: a column past a line's end gives that
+// line's end, a line past the last gives the text length, and a column that falls between
+// the two units of a surrogate pair never matches, so it also gives the line's end.
+[[nodiscard]] std::size_t position_to_offset(std::string_view text, std::uint32_t line, std::uint32_t character);
+[[nodiscard]] std::size_t position_to_offset(std::string_view text, const lsp::Position& position);
+
+// A problem found inside an included file carries `root_span`, the directive in `text`
+// through which that file was reached; it is placed there, since its own `span` points into
+// the other file's text.
+[[nodiscard]] lsp::Diagnostic to_lsp_diagnostic(std::string_view text, spice::NetlistDiagnostic diagnostic);
+[[nodiscard]] std::vector<lsp::Diagnostic> to_lsp_diagnostics(std::vector<spice::NetlistDiagnostic> diagnostics,
+                                                              std::string_view text);
+
+[[nodiscard]] lsp::Location make_location(const std::string& uri, std::string_view text, std::size_t start,
+                                          std::size_t end);
+
+}  // namespace net_vane

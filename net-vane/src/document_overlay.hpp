@@ -1,0 +1,45 @@
+#pragma once
+
+// The texts of open documents, by file path, and the file loader that serves includes from
+// them before it turns to the disk.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "spice/includes.hpp"
+
+namespace net_vane {
+
+// Hashes a path by its components (with the process's random salt), agreeing with the
+// component-wise equality of std::filesystem::path.
+struct PathHash {
+    [[nodiscard]] std::size_t operator()(const std::filesystem::path& path) const noexcept;
+};
+
+using DocumentOverlay = std::unordered_map<std::filesystem::path, std::string, PathHash>;
+
+// Enters one open document under the path its URI names and under that path's canonical form
+// (when the file exists); a URI that names no local file adds nothing. A later entry under
+// the same key replaces the earlier one.
+void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const std::string& text);
+
+// Reads a whole file as UTF-8 text. Only regular files are read: a device, a FIFO, a socket
+// or a directory gives nothing without blocking, and so does a file that grows while it is
+// read or whose text is not valid UTF-8.
+[[nodiscard]] std::optional<std::string> read_regular_file(const std::filesystem::path& path);
+
+// Serves a path from the overlay (by its canonical form, then as given) and otherwise reads
+// it from disk.
+class OverlayLoader final : public spice::FileLoader {
+public:
+    explicit OverlayLoader(DocumentOverlay overlay) : overlay_(std::move(overlay)) {}
+    [[nodiscard]] std::optional<std::string> load(const std::filesystem::path& path) override;
+
+private:
+    DocumentOverlay overlay_;
+};
+
+}  // namespace net_vane
