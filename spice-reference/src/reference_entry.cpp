@@ -134,6 +134,35 @@ std::string describe_float(double value) {
     return "floating point `" + digits + "`";
 }
 
+// The JSON reader's message in our form: without its "[json.exception…]" tag, its own
+// "parse error at line …, column …: " position (ours is appended instead) and the
+// "; last read: '…'" echo of the offending token, which may be as long as the input.
+std::string reader_message(std::string_view what) {
+    std::string message(what);
+    if (message.starts_with("[json.exception.")) {
+        if (const auto tag_end = message.find("] "); tag_end != std::string::npos) {
+            message.erase(0, tag_end + 2);
+        }
+    }
+    if (message.starts_with("parse error")) {
+        if (const auto column = message.find("column "); column != std::string::npos) {
+            if (const auto colon = message.find(": ", column); colon != std::string::npos) {
+                message.erase(0, colon + 2);
+            }
+        }
+    }
+    constexpr std::string_view echo = "; last read: '";
+    if (const auto start = message.find(echo); start != std::string::npos) {
+        const auto expected = message.rfind("'; expected ");
+        if (expected != std::string::npos && expected >= start + echo.size() - 1) {
+            message.erase(start, expected + 1 - start);
+        } else {
+            message.erase(start);
+        }
+    }
+    return message;
+}
+
 enum class Expect : std::uint8_t {
     Entry,
     Parameter,
@@ -278,15 +307,7 @@ public:
 
     bool parse_error(std::size_t position, const std::string& /*last_token*/,
                      const nlohmann::detail::exception& error) {
-        // The reader's message without its own "[json.exception…] parse error at line …,
-        // column …: " prefix; the position is appended in our own form.
-        std::string_view message = error.what();
-        if (const auto column = message.find("column "); column != std::string_view::npos) {
-            if (const auto colon = message.find(": ", column); colon != std::string_view::npos) {
-                message.remove_prefix(colon + 2);
-            }
-        }
-        return fail(message, position);
+        return fail(reader_message(error.what()), position);
     }
 
 private:
@@ -509,6 +530,13 @@ bool is_json_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || 
 namespace detail {
 
 ReferenceParseResult read_reference_entry(std::string_view json, std::size_t nesting_budget) {
+    // The JSON reader would skip a byte order mark; it is not JSON white space.
+    if (json.starts_with("\xEF\xBB\xBF")) {
+        return ReferenceParseError{
+            "syntax error while parsing value - unexpected byte order mark; expected '[', '{', "
+            "or a literal" +
+            position_suffix(json, 3)};
+    }
     const char* furthest = json.data();
     EntryReader reader(json, &furthest, nesting_budget);
     bool read = false;
@@ -518,7 +546,8 @@ ReferenceParseResult read_reference_entry(std::string_view json, std::size_t nes
                                TrackingIterator(json.data() + json.size(), &furthest), &reader,
                                Json::input_format_t::json, /*strict=*/false);
     } catch (const Json::exception& error) {
-        reader.fail(error.what(), static_cast<std::size_t>(furthest - json.data()));
+        reader.fail(reader_message(error.what()),
+                    static_cast<std::size_t>(furthest - json.data()));
     }
     if (!read || !reader.finished()) {
         if (const auto& error = reader.error()) {
