@@ -11,41 +11,119 @@ namespace spice {
 
 namespace {
 
-// An element name in one subcircuit scope. Scopes are numbered by their text as written; the
-// name is a view into the statement list, compared without regard to ASCII case, so building
-// the duplicate map allocates no key text.
-struct ElementKey {
-    std::uint32_t scope;
-    std::string_view name;
-};
-
-struct ElementKeyHash {
-    std::size_t operator()(const ElementKey& key) const noexcept {
-        std::uint64_t hash = process_hash_salt();
-        std::array<char, 64> lowered{};
-        for (std::size_t pos = 0; pos < key.name.size(); pos += lowered.size()) {
-            const std::string_view chunk = key.name.substr(pos, lowered.size());
-            for (std::size_t i = 0; i < chunk.size(); ++i) {
-                lowered[i] = ascii_lower(chunk[i]);
-            }
-            hash = seeded_hash_bytes(std::string_view(lowered.data(), chunk.size()), hash);
+// Hash of an element name in one scope, without regard to ASCII case. The name is lower-cased
+// through a small buffer, so hashing allocates nothing.
+std::uint64_t element_hash(std::uint32_t scope, std::string_view name) noexcept {
+    std::uint64_t hash = process_hash_salt();
+    std::array<char, 64> lowered{};
+    for (std::size_t pos = 0; pos < name.size(); pos += lowered.size()) {
+        const std::string_view chunk = name.substr(pos, lowered.size());
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            lowered[i] = ascii_lower(chunk[i]);
         }
-        return static_cast<std::size_t>(hash_combine(hash, key.scope));
+        hash = seeded_hash_bytes(std::string_view(lowered.data(), chunk.size()), hash);
     }
-};
+    return hash_combine(hash, scope);
+}
 
-struct ElementKeyEqual {
-    bool operator()(const ElementKey& a, const ElementKey& b) const noexcept {
-        return a.scope == b.scope && equals_ignore_ascii_case(a.name, b.name);
+// The duplicate check's map from (scope, lower-cased element name) to every use of that name.
+// Extracted netlists hold millions of element lines, nearly all with distinct names, so this is
+// an open-addressing table of small slots over a flat list of first uses rather than a map
+// with one allocation per name. Keys are not copied: a use refers to its statement.
+class ElementIndex {
+public:
+    explicit ElementIndex(const std::vector<SpannedStatement>& statements) : statements_(statements) {}
+
+    void reserve(std::size_t elements) {
+        uses_.reserve(elements);
+        rehash(capacity_for(elements));
     }
-};
 
-// Every use of one element name in one scope. The first span is kept inline so that the
-// common case, a name used once, costs no list.
-struct ElementUses {
-    std::string_view first_name;
-    Span first_span;
-    std::vector<Span> more_spans;
+    // Records the element of statements[index] in `scope`.
+    void add(std::size_t index, std::uint32_t scope) {
+        if ((uses_.size() + 1) * 4 > slots_.size() * 3) {
+            rehash(capacity_for(uses_.size() + 1));
+        }
+        const stmt::Instance& element = instance(index);
+        const std::uint64_t hash = element_hash(scope, element.name);
+        for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+            const std::uint32_t held = slots_[slot];
+            if (held == empty) {
+                slots_[slot] = static_cast<std::uint32_t>(uses_.size());
+                uses_.push_back(Uses{hash, index, scope, no_more});
+                return;
+            }
+            Uses& uses = uses_[held];
+            if (uses.hash == hash && uses.scope == scope &&
+                equals_ignore_ascii_case(instance(uses.index).name, element.name)) {
+                if (uses.more == no_more) {
+                    uses.more = static_cast<std::uint32_t>(more_.size());
+                    more_.emplace_back();
+                }
+                more_[uses.more].push_back(element.name_span);
+                return;
+            }
+        }
+    }
+
+    // Calls `visit(name as first written, spans in text order)` for every name used more than once.
+    template <typename Visit>
+    void for_each_duplicate(Visit&& visit) const {
+        std::vector<Span> spans;
+        for (const Uses& uses : uses_) {
+            if (uses.more == no_more) {
+                continue;
+            }
+            const stmt::Instance& first = instance(uses.index);
+            spans.assign(1, first.name_span);
+            spans.insert(spans.end(), more_[uses.more].begin(), more_[uses.more].end());
+            visit(std::string_view(first.name), spans);
+        }
+    }
+
+private:
+    static constexpr std::uint32_t empty = UINT32_MAX;
+    static constexpr std::uint32_t no_more = UINT32_MAX;
+
+    struct Uses {
+        std::uint64_t hash;
+        std::size_t index;  // statement of the first use
+        std::uint32_t scope;
+        std::uint32_t more;  // list of the later uses in more_, or no_more
+    };
+
+    static std::size_t capacity_for(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity * 3 < count * 4) {
+            capacity *= 2;
+        }
+        return capacity;
+    }
+
+    const stmt::Instance& instance(std::size_t index) const {
+        return std::get<stmt::Instance>(statements_[index].statement);
+    }
+
+    void rehash(std::size_t capacity) {
+        if (capacity <= slots_.size()) {
+            return;
+        }
+        slots_.assign(capacity, empty);
+        mask_ = capacity - 1;
+        for (std::size_t i = 0; i < uses_.size(); ++i) {
+            std::size_t slot = uses_[i].hash & mask_;
+            while (slots_[slot] != empty) {
+                slot = (slot + 1) & mask_;
+            }
+            slots_[slot] = static_cast<std::uint32_t>(i);
+        }
+    }
+
+    const std::vector<SpannedStatement>& statements_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t mask_ = 0;
+    std::vector<Uses> uses_;
+    std::vector<std::vector<Span>> more_;
 };
 
 struct OpenSubckt {
@@ -56,13 +134,29 @@ struct OpenSubckt {
 
 class SymbolBuilder {
 public:
-    explicit SymbolBuilder(bool extracted) : extracted_(extracted) { scope_ids_.emplace("", 0); }
+    SymbolBuilder(const std::vector<SpannedStatement>& statements, bool extracted)
+        : statements_(statements), extracted_(extracted), elements_(statements) {
+        scope_ids_.emplace("", 0);
+    }
 
-    void reserve_for(const std::vector<SpannedStatement>& statements) {
+    SymbolBuild run() && {
+        reserve();
+        for (current_ = 0; current_ < statements_.size(); ++current_) {
+            const SpannedStatement& spanned = statements_[current_];
+            std::visit([&](const auto& statement) { on(statement, spanned.span); }, spanned.statement);
+        }
+        finish();
+        return std::move(build_);
+    }
+
+private:
+    // Sized from the statements up front: reallocating these lists while they grow to millions
+    // of entries would cost more than filling them.
+    void reserve() {
         std::size_t definitions = 0;
         std::size_t elements = 0;
         std::size_t references = 0;
-        for (const SpannedStatement& spanned : statements) {
+        for (const SpannedStatement& spanned : statements_) {
             if (const auto* instance = std::get_if<stmt::Instance>(&spanned.statement)) {
                 ++elements;
                 references += instance->model_ref ? 1 : 0;
@@ -77,53 +171,43 @@ public:
             return;
         }
         build_.table.occurrences.reserve(definitions + elements + references);
+        build_.table.outline.reserve(definitions + elements);
         elements_.reserve(elements);
     }
 
-    void add(const SpannedStatement& spanned) {
-        const Span line = spanned.span;
-        std::visit([&](const auto& statement) { on(statement, line); }, spanned.statement);
-    }
-
-    SymbolBuild finish() && {
+    void finish() {
         if (open_entry_) {
             build_.table.outline.push_back(std::move(*open_entry_));
             open_entry_.reset();
         }
         for (const OpenSubckt& open : stack_) {
-            build_.diagnostics.push_back(
-                NetlistDiagnostic{"missing .ends for subcircuit", std::nullopt, open.statement_span,
-                                  Severity::Error, std::nullopt});
+            build_.diagnostics.push_back(NetlistDiagnostic{"missing .ends for subcircuit", std::nullopt,
+                                                           open.statement_span, Severity::Error, std::nullopt});
         }
-        for (const auto& [key, uses] : elements_) {
-            if (uses.more_spans.empty()) {
-                continue;
-            }
-            const std::string message = "duplicate component name '" + std::string(uses.first_name) + "'";
-            warn_duplicate(message, uses.first_span);
-            for (const Span span : uses.more_spans) {
-                warn_duplicate(message, span);
-            }
+        if (!extracted_) {
+            elements_.for_each_duplicate([&](std::string_view name, const std::vector<Span>& spans) {
+                const std::string message = "duplicate component name '" + std::string(name) + "'";
+                for (const Span span : spans) {
+                    build_.diagnostics.push_back(
+                        NetlistDiagnostic{message, "spice/duplicate-name", span, Severity::Warning, std::nullopt});
+                }
+            });
         }
-        auto unknown = check_unknown_models(build_.table);
+        std::vector<NetlistDiagnostic> unknown = check_unknown_models(build_.table);
         build_.diagnostics.insert(build_.diagnostics.end(), std::make_move_iterator(unknown.begin()),
                                   std::make_move_iterator(unknown.end()));
-        return std::move(build_);
     }
 
-private:
     [[nodiscard]] std::string_view scope() const noexcept {
         return stack_.empty() ? std::string_view{} : stack_.back().name;
     }
-    [[nodiscard]] std::uint32_t scope_id() const noexcept {
-        return stack_.empty() ? 0 : stack_.back().scope;
-    }
+    [[nodiscard]] std::uint32_t scope_id() const noexcept { return stack_.empty() ? 0 : stack_.back().scope; }
 
     void record(std::string_view name, Span name_span, Span line, NameKind kind) {
-        build_.table.occurrences.push_back(
-            Occurrence{std::string(name), std::string(scope()), name_span, line, kind});
+        build_.table.occurrences.push_back(Occurrence{std::string(name), std::string(scope()), name_span, line, kind});
     }
 
+    // Into the open subcircuit's entry when there is one, else at the top level.
     void place(std::string_view name, Span name_span, Span line, NameKind kind) {
         OutlineSymbol entry{std::string(name), {}, name_span, line, kind};
         if (open_entry_) {
@@ -133,25 +217,19 @@ private:
         }
     }
 
-    void warn_duplicate(const std::string& message, Span span) {
-        build_.diagnostics.push_back(
-            NetlistDiagnostic{message, "spice/duplicate-name", span, Severity::Warning, std::nullopt});
-    }
-
     void on(const stmt::Subckt& subckt, Span line) {
         add_definition(build_.table, NameKind::Subckt, subckt.name, subckt.name_span);
         record(subckt.name, subckt.name_span, line, NameKind::Subckt);
-        const auto [scope, inserted] =
-            scope_ids_.try_emplace(subckt.name, static_cast<std::uint32_t>(scope_ids_.size()));
+        const auto scope = scope_ids_.try_emplace(subckt.name, static_cast<std::uint32_t>(scope_ids_.size())).first;
         stack_.push_back(OpenSubckt{subckt.name, line, scope->second});
-        // Only one entry is ever open: a nested subcircuit replaces the outer one's entry.
+        // Only one entry is ever open: a nested subcircuit drops the outer one's entry.
         open_entry_ = OutlineSymbol{subckt.name, {}, subckt.name_span, line, NameKind::Subckt};
     }
 
     void on(const stmt::Ends&, Span line) {
         if (stack_.empty()) {
-            build_.diagnostics.push_back(NetlistDiagnostic{"unexpected .ends without .subckt", std::nullopt,
-                                                           line, Severity::Error, std::nullopt});
+            build_.diagnostics.push_back(
+                NetlistDiagnostic{"unexpected .ends without .subckt", std::nullopt, line, Severity::Error, std::nullopt});
             return;
         }
         stack_.pop_back();
@@ -171,24 +249,19 @@ private:
 
     void on(const stmt::Instance& instance, Span line) {
         if (extracted_) {
-            if (instance.model_ref) {
-                add_first_reference(build_.table, NameKind::Subckt, instance.model_ref->name, instance.model_ref->span);
-                add_first_reference(build_.table, NameKind::Model, instance.model_ref->name, instance.model_ref->span);
+            if (const auto& ref = instance.model_ref) {
+                add_first_reference(build_.table, NameKind::Subckt, ref->name, ref->span);
+                add_first_reference(build_.table, NameKind::Model, ref->name, ref->span);
             }
             return;
         }
-        const auto [uses, inserted] = elements_.try_emplace(ElementKey{scope_id(), instance.name},
-                                                            ElementUses{instance.name, instance.name_span, {}});
-        if (!inserted) {
-            uses->second.more_spans.push_back(instance.name_span);
-        }
+        elements_.add(current_, scope_id());
         record(instance.name, instance.name_span, line, NameKind::Instance);
         place(instance.name, instance.name_span, line, NameKind::Instance);
-        if (instance.model_ref) {
-            const ModelRef& ref = *instance.model_ref;
-            add_reference(build_.table, NameKind::Subckt, ref.name, ref.span);
-            add_reference(build_.table, NameKind::Model, ref.name, ref.span);
-            record(ref.name, ref.span, line, NameKind::Model);
+        if (const auto& ref = instance.model_ref) {
+            add_reference(build_.table, NameKind::Subckt, ref->name, ref->span);
+            add_reference(build_.table, NameKind::Model, ref->name, ref->span);
+            record(ref->name, ref->span, line, NameKind::Model);
         }
     }
 
@@ -198,23 +271,21 @@ private:
     void on(const stmt::EndLib&, Span) {}
     void on(const stmt::Other&, Span) {}
 
+    const std::vector<SpannedStatement>& statements_;
     bool extracted_;
+    std::size_t current_ = 0;
     SymbolBuild build_;
     std::vector<OpenSubckt> stack_;
     std::optional<OutlineSymbol> open_entry_;
+    // Subcircuit names as written, numbered; 0 is the top level.
     std::unordered_map<std::string_view, std::uint32_t, SeededStringHash, std::equal_to<>> scope_ids_;
-    std::unordered_map<ElementKey, ElementUses, ElementKeyHash, ElementKeyEqual> elements_;
+    ElementIndex elements_;
 };
 
 }  // namespace
 
 SymbolBuild build_symbols(const std::vector<SpannedStatement>& statements, bool extracted) {
-    SymbolBuilder builder(extracted);
-    builder.reserve_for(statements);
-    for (const SpannedStatement& spanned : statements) {
-        builder.add(spanned);
-    }
-    return std::move(builder).finish();
+    return SymbolBuilder(statements, extracted).run();
 }
 
 }  // namespace spice

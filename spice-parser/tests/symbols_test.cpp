@@ -14,6 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 // The statements of a netlist: every line whose first non-blank character is "." or a letter,
 // spanning the line without its "\n".
@@ -215,6 +216,37 @@ TEST(BuildSymbols, DuplicateElementNamesPerScope) {
         const Built b = build("R1 a b 1k\nr1 c d 2k\n", true);
         EXPECT_THAT(b.build.diagnostics, IsEmpty());
     }
+}
+
+// Many distinct names in several scopes: only the names used twice in one scope are reported,
+// each at every use.
+TEST(BuildSymbols, DuplicatesAmongManyElements) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "R" + std::to_string(i) + " a b 1\n";
+    }
+    text += ".subckt cell\n";
+    for (int i = 0; i < 3000; ++i) {
+        text += "R" + std::to_string(i) + " a b 1\n";
+    }
+    text += ".ends\n";
+    for (int i = 0; i < 3000; i += 100) {
+        text += "r" + std::to_string(i) + " c d 2\n";
+    }
+    const Built b = build(text);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; i += 100) {
+        const std::string name = "R" + std::to_string(i);
+        expected.push_back(name + " " + std::to_string(span_of(b.text, name + " ").start));
+        expected.push_back(name + " " + std::to_string(span_of(b.text, "\nr" + std::to_string(i) + " ").start + 1));
+    }
+    std::vector<std::string> actual;
+    for (const NetlistDiagnostic& d : b.build.diagnostics) {
+        ASSERT_EQ(d.code, "spice/duplicate-name");
+        const std::string name = d.message.substr(d.message.find('\'') + 1, d.message.size() - d.message.find('\'') - 2);
+        actual.push_back(name + " " + std::to_string(d.span.start));
+    }
+    EXPECT_THAT(actual, UnorderedElementsAreArray(expected));
 }
 
 TEST(BuildSymbols, UnknownModelWarnedOnceAtTheFirstReference) {
