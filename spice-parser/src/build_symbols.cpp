@@ -27,9 +27,9 @@ std::uint64_t element_hash(std::uint32_t scope, std::string_view name) noexcept 
 }
 
 // The duplicate check's map from (scope, lower-cased element name) to every use of that name.
-// Extracted netlists hold millions of element lines, nearly all with distinct names, so this is
-// an open-addressing table of small slots over a flat list of first uses rather than a map
-// with one allocation per name. Keys are not copied: a use refers to its statement.
+// Netlists extracted from a layout hold millions of element lines, nearly all with distinct
+// names, so this is an open-addressing table of small slots over a flat list of first uses
+// rather than a map with one allocation per name. Keys are not copied: a use refers to its statement.
 class ElementIndex {
 public:
     explicit ElementIndex(const std::vector<SpannedStatement>& statements) : statements_(statements) {}
