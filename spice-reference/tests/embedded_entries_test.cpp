@@ -209,7 +209,7 @@ TEST(EmbeddedEntries, SeeAlsoNamesExistingEntries) {
     }
 }
 
-TEST(EmbeddedEntries, TheTwoEntriesGivenWordForWord) {
+TEST(EmbeddedEntries, TransientAndResistorWordForWord) {
     ReferenceEntry tran;
     tran.id = "hspice.directive.tran";
     tran.kind = "directive";
