@@ -1,0 +1,125 @@
+// Whole-document analysis with includes read from disk: a process-kit corner that pulls in
+// its full model tree, and a 20 MB extracted netlist that also includes one.
+//
+//   /work/shared/tools/gen-netlist 20 > /tmp/x.sp
+//   NET_VANE_BIG_NETLIST=/tmp/x.sp build/bench/analyze_document_bench
+//
+// NET_VANE_CORPUS_DIR overrides where the corpus is looked up (default: ../shared/corpus
+// beside the source tree). Peak memory is the process's maximum resident set; run one
+// benchmark per process (--benchmark_filter) to read it for that benchmark alone.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "spice/includes.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> read_file(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DiskLoader : public spice::FileLoader {
+public:
+    std::optional<std::string> load(const fs::path& path) override { return read_file(path); }
+};
+
+fs::path corpus_dir() {
+    if (const char* dir = std::getenv("NET_VANE_CORPUS_DIR")) {
+        return dir;
+    }
+    return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
+}
+
+double peak_rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
+}
+
+void run(benchmark::State& state, const std::string& text, const fs::path& base_dir) {
+    spice::AnalysisOptions options;
+    options.base_dir = base_dir;
+    std::size_t documents = 0;
+    std::size_t included_bytes = 0;
+    std::size_t warnings = 0;
+    for (auto _ : state) {
+        DiskLoader loader;
+        spice::DocumentAnalysis result = spice::analyze_document(text, options, loader);
+        documents = result.includes.documents.size();
+        included_bytes = 0;
+        for (const spice::IncludedDocument& document : result.includes.documents) {
+            included_bytes += document.text.size();
+        }
+        warnings = result.analysis.diagnostics.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["documents"] = static_cast<double>(documents);
+    state.counters["included_MiB"] = static_cast<double>(included_bytes) / (1024.0 * 1024.0);
+    state.counters["diagnostics"] = static_cast<double>(warnings);
+    state.counters["peak_rss_MiB"] = peak_rss_mib();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size() + included_bytes));
+}
+
+void require(benchmark::State& state, const fs::path& path) {
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+        state.SkipWithError(("missing " + path.string()).c_str());
+    }
+}
+
+void BM_Sky130CornerTt(benchmark::State& state) {
+    const fs::path library = corpus_dir() / "sky130_fd_pr" / "models" / "sky130.lib.spice";
+    require(state, library);
+    const std::string text = "* inverter on the tt corner\n.lib '" + library.string() +
+                             "' tt\nXM1 out in vss vss sky130_fd_pr__nfet_01v8 w=1 l=0.15\n"
+                             "XM2 out in vdd vdd sky130_fd_pr__pfet_01v8 w=2 l=0.15\n.end\n";
+    run(state, text, library.parent_path());
+}
+BENCHMARK(BM_Sky130CornerTt)->Unit(benchmark::kMillisecond);
+
+void BM_Gf180Typical(benchmark::State& state) {
+    // Its corner section pulls further sections of the same 1.35 MB file.
+    const fs::path models = corpus_dir() / "gf180mcu_fd_pr" / "models" / "ngspice";
+    require(state, models / "sm141064.ngspice");
+    const std::string text = "* gf180 typical\n.include 'design.ngspice'\n.lib 'sm141064.ngspice' typical\n"
+                             "M1 d g s b nmos_3p3 w=1u l=0.28u\n.end\n";
+    run(state, text, models);
+}
+BENCHMARK(BM_Gf180Typical)->Unit(benchmark::kMillisecond);
+
+void BM_Big20MiBWithIncludes(benchmark::State& state) {
+    const char* big = std::getenv("NET_VANE_BIG_NETLIST");
+    const fs::path library = corpus_dir() / "sky130_fd_pr" / "models" / "sky130.lib.spice";
+    std::optional<std::string> body = big != nullptr ? read_file(big) : std::nullopt;
+    if (!body) {
+        state.SkipWithError("set NET_VANE_BIG_NETLIST to the output of gen-netlist 20");
+        return;
+    }
+    require(state, library);
+    const std::string text = ".lib '" + library.string() + "' tt\n" + *body;
+    body.reset();
+    run(state, text, fs::path(big).parent_path());
+}
+BENCHMARK(BM_Big20MiBWithIncludes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
