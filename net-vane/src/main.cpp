@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -6,6 +7,8 @@
 #include "runtime.hpp"
 
 int main(int argc, char** argv) {
+    // A closed pipe must show as a failed write that is reported, not end the process silently.
+    std::signal(SIGPIPE, SIG_IGN);
     std::optional<net_vane::Runtime> runtime;
     try {
         runtime.emplace();

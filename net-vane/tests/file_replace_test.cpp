@@ -1,0 +1,130 @@
+#include "file_replace.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+
+namespace net_vane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDir;
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().native());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+TEST(FileReplace, ReplacesContentAndKeepsPermissionBits) {
+    for (const mode_t mode : {0600, 0640, 0755, 0444, 02750}) {
+        SCOPED_TRACE(mode);
+        const TempDir dir;
+        const fs::path file = dir.write("a.sp", "old content that is longer\n");
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+
+        EXPECT_FALSE(replace_file_content(file, "new\n"));
+
+        EXPECT_EQ(read_file(file), "new\n");
+        EXPECT_EQ(mode_of(file), mode);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.sp"});
+    }
+}
+
+TEST(FileReplace, RelativePathInTheWorkingDirectory) {
+    const TempDir dir;
+    dir.write("a.sp", "old\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    const std::error_code error = replace_file_content("a.sp", "new\n");
+    fs::current_path(previous);
+
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(read_file(dir.path() / "a.sp"), "new\n");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.sp"});
+}
+
+TEST(FileReplace, WriteFailingPartWayLeavesTheOriginalWhole) {
+    const TempDir dir;
+    const std::string original = "R1 a b 1k\nC1 b 0 1p\n";
+    const fs::path file = dir.write("a.sp", original);
+    const std::string replacement(100'000, 'x');
+    std::size_t written_before_failure = 0;
+    const FileWriter fails_half_way = [&](int fd, std::string_view data) -> std::error_code {
+        const std::error_code error = write_all_to(fd, data.substr(0, data.size() / 2));
+        written_before_failure = data.size() / 2;
+        return error ? error : std::error_code(ENOSPC, std::generic_category());
+    };
+
+    const std::error_code error = replace_file_content(file, replacement, fails_half_way);
+
+    EXPECT_EQ(error, std::error_code(ENOSPC, std::generic_category()));
+    EXPECT_EQ(written_before_failure, replacement.size() / 2);
+    EXPECT_EQ(read_file(file), original);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.sp"});  // no temporary file left
+}
+
+TEST(FileReplace, SymbolicLinkKeepsTheLinkAndReplacesItsTarget) {
+    const TempDir dir;
+    fs::create_directories(dir.path() / "real");
+    fs::create_directories(dir.path() / "links");
+    const fs::path target = dir.write("real/a.sp", "old\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const fs::path link = dir.path() / "links" / "a.sp";
+    fs::create_symlink("../real/a.sp", link);
+
+    EXPECT_FALSE(replace_file_content(link, "new\n"));
+
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../real/a.sp");
+    EXPECT_EQ(read_file(target), "new\n");
+    EXPECT_EQ(mode_of(target), 0640);
+    // The temporary file was made beside the target, not beside the link.
+    EXPECT_EQ(names_in(dir.path() / "real"), std::vector<std::string>{"a.sp"});
+    EXPECT_EQ(names_in(dir.path() / "links"), std::vector<std::string>{"a.sp"});
+}
+
+TEST(FileReplace, ChainOfLinksReachesTheFile) {
+    const TempDir dir;
+    const fs::path target = dir.write("a.sp", "old\n");
+    fs::create_symlink("a.sp", dir.path() / "b.sp");
+    fs::create_symlink("b.sp", dir.path() / "c.sp");
+
+    EXPECT_FALSE(replace_file_content(dir.path() / "c.sp", "new\n"));
+
+    EXPECT_EQ(read_file(target), "new\n");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "b.sp"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "c.sp"));
+}
+
+TEST(FileReplace, UnreachableFilesReportAnErrorAndCreateNothing) {
+    const TempDir dir;
+    fs::create_symlink("nowhere.sp", dir.path() / "dangling.sp");
+    fs::create_symlink("loop.sp", dir.path() / "loop.sp");
+    for (const char* name : {"missing.sp", "dangling.sp", "loop.sp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(replace_file_content(dir.path() / name, "new\n"));
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"dangling.sp", "loop.sp"}));
+}
+
+}  // namespace
+}  // namespace net_vane
