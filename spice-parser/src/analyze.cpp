@@ -34,6 +34,18 @@ private:
 
 void collect_statements(std::string_view text, TSNode node, std::vector<SpannedStatement>& statements) {
     const StatementKinds kinds(ts_tree_language(node.tree));
+    // Counting first is a cheap walk; growing the list instead would copy it and touch about
+    // twice its memory, which costs more than the walk on large texts.
+    std::size_t count = 0;
+    walk_preorder(node, [&](TSNode current) {
+        if (!kinds.contains(ts_node_symbol(current))) {
+            return true;
+        }
+        ++count;
+        return false;
+    });
+    statements.reserve(statements.size() + count);
+
     walk_preorder(node, [&](TSNode current) {
         if (!kinds.contains(ts_node_symbol(current))) {
             return true;
@@ -45,11 +57,12 @@ void collect_statements(std::string_view text, TSNode node, std::vector<SpannedS
     });
 }
 
-std::vector<SpannedStatement> parse_statements(std::string_view text) {
-    const ParseTree tree = parse_tree(text);
-    std::vector<SpannedStatement> statements;
-    collect_statements(text, ts_tree_root_node(tree.get()), statements);
-    return statements;
+std::vector<SpannedStatement> parse_statements(std::string_view text) { return parse_text(text).statements; }
+
+ParsedText parse_text(std::string_view text) {
+    ParsedText parsed{{}, parse_tree(text)};
+    collect_statements(text, ts_tree_root_node(parsed.tree.get()), parsed.statements);
+    return parsed;
 }
 
 Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree,
@@ -65,6 +78,11 @@ Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracte
     dedup_diagnostics(diagnostics);
 
     return Analysis{std::move(diagnostics), std::move(build.table), std::move(tree), extracted, dialect};
+}
+
+Analysis analyze_parsed(std::string_view text, Dialect dialect, const std::vector<SpannedStatement>& statements,
+                        ParseTree tree, bool extracted) {
+    return assemble_analysis(text, dialect, extracted, std::move(tree), statements);
 }
 
 Analysis analyze_text(std::string_view text, Dialect dialect, const std::vector<SpannedStatement>& statements,

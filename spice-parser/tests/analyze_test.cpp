@@ -147,6 +147,25 @@ TEST(AnalyzeText, KeepsFlagsAndUsesTheStatementsPassedIn) {
     EXPECT_TRUE(definition_of(full.symbols, NameKind::Model, "M").has_value());
 }
 
+TEST(AnalyzeParsed, SameAsTwoSeparateParses) {
+    const std::string text = "&\n.subckt s a\nR1 a 0 1\nR1 a 0 2\n.ends\n.ends\nX1 n s\nM1 d g s b nope\n";
+    const std::vector<SpannedStatement> statements = parse_statements(text);
+    const Analysis twice = analyze_text(text, Dialect::Ngspice, statements, false);
+
+    ParsedText parsed = parse_text(text);
+    EXPECT_EQ(parsed.statements, statements);
+    const TSTree* const tree = parsed.tree.get();
+    const Analysis once = analyze_parsed(text, Dialect::Ngspice, parsed.statements, std::move(parsed.tree), false);
+    EXPECT_EQ(once.tree.get(), tree) << "the analysis takes over the tree it was given";
+    EXPECT_EQ(once.diagnostics, twice.diagnostics);
+    EXPECT_EQ(once.symbols.occurrences, twice.symbols.occurrences);
+    EXPECT_EQ(once.symbols.outline, twice.symbols.outline);
+    EXPECT_EQ(once.symbols.definitions, twice.symbols.definitions);
+    EXPECT_EQ(once.symbols.references, twice.symbols.references);
+    EXPECT_EQ(once.dialect, Dialect::Ngspice);
+    EXPECT_GE(once.diagnostics.size(), 3u);  // the syntax error, the stray .ends and the duplicate
+}
+
 TEST(ParseTree, OwnsOneTree) {
     Analysis first = analyze("R1 a b\n");
     TSTree* const tree = first.tree.get();

@@ -45,6 +45,19 @@ struct Analysis {
 [[nodiscard]] Analysis analyze_text(std::string_view text, Dialect dialect,
                                     const std::vector<SpannedStatement>& statements, bool extracted);
 
+// One parse of a text serving both of the above: the statements that parse_statements gives
+// and the tree that analyze_text would parse again, for analyze_parsed to take over.
+struct ParsedText {
+    std::vector<SpannedStatement> statements;
+    ParseTree tree;
+};
+[[nodiscard]] ParsedText parse_text(std::string_view text);
+// The same Analysis as analyze_text(text, dialect, statements, extracted), built on `tree`,
+// which parse_text made from this same text.
+[[nodiscard]] Analysis analyze_parsed(std::string_view text, Dialect dialect,
+                                      const std::vector<SpannedStatement>& statements, ParseTree tree,
+                                      bool extracted);
+
 // Stable sort by (span.start, span.end).
 void sort_diagnostics(std::vector<NetlistDiagnostic>& diagnostics);
 // Drops entries equal to the previously kept one in start, end and message.

@@ -1,0 +1,173 @@
+// Every netlist of the corpus goes through statement parsing and text analysis. Whatever the
+// file holds (invalid UTF-8 included), both return, and what they return is consistent: every
+// span lies in the text, on a character boundary when the text is valid UTF-8, statements
+// come in text order, and diagnostics are sorted and free of neighbouring duplicates. The
+// single-parse entry points must agree with the two separate calls on every file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "spice/analysis.hpp"
+#include "spice/text.hpp"
+
+namespace spice {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_netlist(const fs::path& path) {
+    const std::string name = to_ascii_lower(path.filename().string());
+    if (name == "manifest.md" || name == "simulatable.txt") return false;
+    for (const char* prefix : {"license", "licence", "readme", "copying"}) {
+        if (name.rfind(prefix, 0) == 0) return false;
+    }
+    return true;
+}
+
+std::vector<fs::path> corpus_files() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(NET_VANE_CORPUS_DIR)) {
+        if (entry.is_regular_file() && is_netlist(entry.path())) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Collects the first few problems of one file as readable lines.
+class Checker {
+public:
+    Checker(std::string_view text) : text_(text), check_boundaries_(is_valid_utf8(text)) {}
+
+    void span(const char* what, Span span) {
+        if (span.start > span.end || span.end > text_.size()) {
+            fail(what, span, "outside the text");
+        } else if (check_boundaries_ && (!is_char_boundary(text_, span.start) || !is_char_boundary(text_, span.end))) {
+            fail(what, span, "not on a character boundary");
+        }
+    }
+
+    void inside(const char* what, Span inner, Span outer) {
+        if (inner.start < outer.start || inner.end > outer.end) fail(what, inner, "outside its statement");
+    }
+
+    void fail(const char* what, Span span, const char* problem) {
+        if (problems_.size() < 10) {
+            std::ostringstream line;
+            line << what << " " << span.start << ".." << span.end << " " << problem;
+            problems_.push_back(line.str());
+        }
+        ++count_;
+    }
+
+    [[nodiscard]] std::size_t count() const { return count_; }
+    [[nodiscard]] const std::vector<std::string>& problems() const { return problems_; }
+
+private:
+    std::string_view text_;
+    bool check_boundaries_;
+    std::vector<std::string> problems_;
+    std::size_t count_ = 0;
+};
+
+void check_outline(Checker& check, const std::vector<OutlineSymbol>& outline) {
+    for (const OutlineSymbol& symbol : outline) {
+        check.span("outline name", symbol.name_span);
+        check.span("outline statement", symbol.statement_span);
+        check_outline(check, symbol.children);
+    }
+}
+
+void check_statement(Checker& check, const SpannedStatement& spanned) {
+    check.span("statement", spanned.span);
+    std::visit(
+        [&](const auto& statement) {
+            if constexpr (requires { statement.name_span; }) {
+                check.span("statement name", statement.name_span);
+                check.inside("statement name", statement.name_span, spanned.span);
+            }
+            if constexpr (requires { statement.path_span; }) {
+                check.span("statement path", statement.path_span);
+                check.inside("statement path", statement.path_span, spanned.span);
+            }
+            if constexpr (requires { statement.model_ref; }) {
+                if (statement.model_ref) {
+                    check.span("model reference", statement.model_ref->span);
+                    check.inside("model reference", statement.model_ref->span, spanned.span);
+                }
+            }
+        },
+        spanned.statement);
+}
+
+void check_file(const fs::path& path, std::size_t& files_with_statements) {
+    const std::string text = read_file(path);
+    const std::vector<SpannedStatement> statements = parse_statements(text);
+    const Analysis analysis = analyze_text(text, Dialect::Hspice, statements, false);
+    Checker check(text);
+
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        check_statement(check, statements[i]);
+        if (i > 0 && statements[i - 1].span.end > statements[i].span.start) {
+            check.fail("statement", statements[i].span, "before the end of the previous statement");
+        }
+    }
+    files_with_statements += statements.empty() ? 0 : 1;
+
+    const auto& diagnostics = analysis.diagnostics;
+    for (std::size_t i = 0; i < diagnostics.size(); ++i) {
+        check.span("diagnostic", diagnostics[i].span);
+        if (i == 0) continue;
+        const Span a = diagnostics[i - 1].span;
+        const Span b = diagnostics[i].span;
+        if (a.start > b.start || (a.start == b.start && a.end > b.end)) check.fail("diagnostic", b, "out of order");
+        if (a == b && diagnostics[i - 1].message == diagnostics[i].message) check.fail("diagnostic", b, "repeated");
+    }
+
+    for (const Occurrence& occurrence : analysis.symbols.occurrences) {
+        check.span("occurrence name", occurrence.name_span);
+        check.span("occurrence statement", occurrence.statement_span);
+    }
+    check_outline(check, analysis.symbols.outline);
+    for (const SpanMap* map : {&analysis.symbols.definitions, &analysis.symbols.references}) {
+        for (const auto& [key, spans] : *map) {
+            for (const Span span : spans) check.span("table entry", span);
+        }
+    }
+
+    EXPECT_EQ(check.count(), 0u) << path << ": " << testing::PrintToString(check.problems());
+
+    // The single-parse road gives exactly what the two calls give.
+    ParsedText parsed = parse_text(text);
+    EXPECT_EQ(parsed.statements, statements) << path;
+    const Analysis once = analyze_parsed(text, Dialect::Hspice, parsed.statements, std::move(parsed.tree), false);
+    EXPECT_EQ(once.diagnostics, analysis.diagnostics) << path;
+    EXPECT_EQ(once.symbols.occurrences, analysis.symbols.occurrences) << path;
+    EXPECT_EQ(once.symbols.outline, analysis.symbols.outline) << path;
+    EXPECT_EQ(once.symbols.definitions, analysis.symbols.definitions) << path;
+    EXPECT_EQ(once.symbols.references, analysis.symbols.references) << path;
+}
+
+TEST(AnalyzeCorpus, EveryFileGivesConsistentResults) {
+    const std::vector<fs::path> files = corpus_files();
+    ASSERT_GT(files.size(), 1000u) << "corpus not found under " << NET_VANE_CORPUS_DIR;
+    std::size_t files_with_statements = 0;
+    for (const fs::path& path : files) check_file(path, files_with_statements);
+    // A walk that lost its statements would still be "consistent"; most files have some.
+    EXPECT_GT(files_with_statements, files.size() * 3 / 4);
+}
+
+}  // namespace
+}  // namespace spice
