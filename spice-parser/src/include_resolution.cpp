@@ -30,10 +30,18 @@ constexpr std::string_view code_not_found = "spice/include-not-found";
 constexpr std::string_view code_cycle = "spice/include-cycle";
 constexpr std::string_view code_section = "spice/lib-section-not-found";
 
-void report(IncludeContext& context, std::string message, std::string_view code, Span span,
+// Appends one include warning; each costs the budget a fixed amount so that the list stays
+// bounded however often a file full of failing directives is entered.
+void report(IncludeContext& context, LoadBudget& budget, std::string message, std::string_view code, Span span,
             std::optional<Span> root_span) {
     context.diagnostics.push_back(
         NetlistDiagnostic{std::move(message), std::string(code), span, Severity::Warning, root_span});
+    if (budget.remaining < INCLUDE_DIAGNOSTIC_COST) {
+        budget.exhausted = true;
+        budget.remaining = 0;
+    } else {
+        budget.remaining -= INCLUDE_DIAGNOSTIC_COST;
+    }
 }
 
 std::string single_quoted(std::string_view text) {
@@ -50,57 +58,63 @@ std::string single_quoted(std::string_view text) {
 std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, const fs::path& base,
                                            const AnalysisOptions& options, FileLoader& loader,
                                            IncludeContext& context, VisitedPaths& visited, std::uint64_t depth,
-                                           bool root_extracted, std::optional<Span> root_span) {
-    if (depth >= options.max_depth) {
-        report(context,
-               "include depth exceeded (max " + std::to_string(options.max_depth) + ") for " +
-                   single_quoted(directive.path),
-               code_depth, directive.path_span, root_span);
+                                           bool root_extracted, std::optional<Span> root_span, LoadBudget& budget) {
+    const auto fail = [&](std::string message, std::string_view code, Span span) {
+        report(context, budget, std::move(message), code, span, root_span);
         return std::nullopt;
+    };
+    if (depth >= options.max_depth) {
+        return fail("include depth exceeded (max " + std::to_string(options.max_depth) + ") for " +
+                        single_quoted(directive.path),
+                    code_depth, directive.path_span);
     }
     std::optional<fs::path> resolved = resolve_include_path(directive.path, base, options.library_paths);
     if (!resolved) {
-        report(context, "include file not found: " + single_quoted(directive.path), code_not_found, directive.path_span,
-               root_span);
-        return std::nullopt;
+        return fail("include file not found: " + single_quoted(directive.path), code_not_found, directive.path_span);
     }
     if (!visited.insert(*resolved).second) {
-        report(context, "include cycle involving " + single_quoted(path_display_text(*resolved)), code_cycle,
-               directive.path_span, root_span);
-        return std::nullopt;
+        return fail("include cycle involving " + single_quoted(path_display_text(*resolved)), code_cycle,
+                    directive.path_span);
     }
-    std::optional<std::string> text = loader.load(*resolved);
-    if (!text) {
+    std::optional<std::string> loaded = loader.load(*resolved);
+    bool affordable = false;
+    if (loaded) {
+        const std::uint64_t cost = loaded->size() + INCLUDED_DOCUMENT_OVERHEAD;
+        affordable = cost <= budget.remaining;
+        budget.exhausted = !affordable;
+        budget.remaining = affordable ? budget.remaining - cost : 0;
+    }
+    if (!affordable) {
         visited.erase(*resolved);
-        report(context, "include file not readable: " + single_quoted(path_display_text(*resolved)), code_not_found,
-               directive.path_span, root_span);
-        return std::nullopt;
+        return fail("include file not readable: " + single_quoted(path_display_text(*resolved)), code_not_found,
+                    directive.path_span);
     }
 
-    std::vector<SpannedStatement> statements = parse_statements(*text);
+    std::string text = std::move(*loaded);
+    loaded.reset();
+    std::vector<SpannedStatement> statements = parse_statements(text);
     std::vector<SpannedStatement> kept;
     if (directive.section) {
         kept = extract_lib_section(statements, *directive.section);
         // A header that encloses nothing is fine; only a missing header is a problem.
         if (kept.empty() && !has_lib_section_header(statements, *directive.section)) {
-            report(context,
-                   "library section " + single_quoted(*directive.section) + " not found in " + single_quoted(directive.path),
-                   code_section, directive.section_span, root_span);
             visited.erase(*resolved);
-            return std::nullopt;
+            return fail("library section " + single_quoted(*directive.section) + " not found in " +
+                            single_quoted(directive.path),
+                        code_section, directive.section_span);
         }
     } else {
         kept = std::move(statements);
     }
     statements = {};
 
-    const bool extracted = included_is_extracted(root_extracted, text->size(), options);
+    const bool extracted = included_is_extracted(root_extracted, text.size(), options);
     SymbolTable symbols = build_symbols(kept, extracted).table;
     std::vector<IncludeDirective> directives = collect_include_directives(kept);
     kept = {};
 
     fs::path next_base = resolved->has_parent_path() ? resolved->parent_path() : base;
-    context.documents.push_back(IncludedDocument{*resolved, std::move(*text), std::move(symbols), directive.section});
+    context.documents.push_back(IncludedDocument{*resolved, std::move(text), std::move(symbols), directive.section});
     return EnteredFile{std::move(*resolved), std::move(next_base), std::move(directives)};
 }
 
@@ -121,13 +135,14 @@ struct Frame {
 }  // namespace
 
 IncludeContext resolve_includes(std::string_view root_text, const std::vector<SpannedStatement>& statements,
-                                const AnalysisOptions& options, FileLoader& loader) {
+                                const AnalysisOptions& options, FileLoader& loader, std::uint64_t load_budget) {
     const bool root_extracted = root_is_extracted(root_text.size(), options);
     IncludeContext context;
     VisitedPaths visited;
     // The root's own path is not known here; this entry stands for it.
     visited.insert(options.base_dir / "__root__");
 
+    LoadBudget budget{load_budget, false};
     std::vector<Frame> chain;
     chain.push_back(Frame{collect_include_directives(statements), 0, options.base_dir, 0, std::nullopt, std::nullopt});
     while (!chain.empty()) {
@@ -146,7 +161,10 @@ IncludeContext resolve_includes(std::string_view root_text, const std::vector<Sp
         const std::size_t documents_before = context.documents.size();
 
         std::optional<EnteredFile> entered = resolve_include(directive, top.base, options, loader, context, visited,
-                                                             depth, root_extracted, root_span);
+                                                             depth, root_extracted, root_span, budget);
+        if (budget.exhausted) {
+            break;
+        }
         if (!entered) {
             continue;
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "spice/analysis.hpp"
 #include "spice/include_resolution.hpp"
 
 namespace spice {
@@ -224,6 +225,47 @@ TEST_F(IncludesTest, UnreadableFileLeavesTheChainSoLaterDirectivesTryAgain) {
     EXPECT_EQ(result.includes.diagnostics, expected);
     EXPECT_EQ(loader.requested.size(), 2U);
     EXPECT_TRUE(result.includes.links.empty());
+}
+
+TEST_F(IncludesTest, LoadBudgetStopsTheWalkOnceSpent) {
+    const std::string a = ".model a nmos\n";
+    write("a.sp", a);
+    const std::string root = ".include a.sp\n.include a.sp\n.include a.sp\n.include missing.sp\n";
+    const std::vector<SpannedStatement> statements = parse_statements(root);
+
+    // Room for two loads of a.sp: the third is refused and nothing after it is looked at.
+    const std::uint64_t two_loads = 2 * (a.size() + INCLUDED_DOCUMENT_OVERHEAD) + 10;
+    const IncludeContext context = resolve_includes(root, statements, options, loader, two_loads);
+    EXPECT_EQ(context.documents.size(), 2U);
+    EXPECT_EQ(context.links.size(), 2U);
+    EXPECT_EQ(context.diagnostics,
+              std::vector<NetlistDiagnostic>{include_warning(
+                  "include file not readable: '" + (root_dir / "a.sp").string() + "'", "spice/include-not-found",
+                  span_of(root, "a.sp", 2))});
+
+    // Warnings cost too: the one the budget cannot pay for is the last.
+    const std::string missing = ".inc m1\n.inc m2\n.inc m3\n.inc m4\n";
+    const IncludeContext failing =
+        resolve_includes(missing, parse_statements(missing), options, loader, 2 * INCLUDE_DIAGNOSTIC_COST + 100);
+    EXPECT_EQ(failing.diagnostics.size(), 3U);
+}
+
+TEST_F(IncludesTest, IncludeBombEndsWithinTheBudget) {
+    // Each level includes the next four times: 4^12 documents if every chain were followed.
+    for (int level = 0; level < 12; ++level) {
+        const std::string next = "b" + std::to_string(level + 1) + ".sp";
+        write("b" + std::to_string(level) + ".sp",
+              ".inc " + next + "\n.inc " + next + "\n.inc " + next + "\n.inc " + next + "\n");
+    }
+    write("b12.sp", ".model leaf nmos\n");
+    options.max_depth = 64;
+    const std::string root = ".include b0.sp\n";
+    const std::uint64_t budget = 1024 * INCLUDED_DOCUMENT_OVERHEAD;
+    const IncludeContext context = resolve_includes(root, parse_statements(root), options, loader, budget);
+    EXPECT_LT(context.documents.size(), 1024U);
+    EXPECT_GT(context.documents.size(), 900U);
+    ASSERT_EQ(context.diagnostics.size(), 1U);
+    EXPECT_EQ(context.diagnostics[0].message.rfind("include file not readable: ", 0), 0U);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -59,6 +59,20 @@ using VisitedPaths = std::unordered_set<std::filesystem::path, PathHash>;
 [[nodiscard]] bool included_is_extracted(bool root_extracted, std::size_t text_length,
                                          const AnalysisOptions& options) noexcept;
 
+// Bound on the work of one analysis. Files are entered again on every chain that reaches
+// them, so a few small files that include each other repeatedly would otherwise grow
+// exponentially with depth. Each loaded file costs its length plus a fixed overhead, each
+// include warning a fixed amount. A load that would overrun the budget is reported as not
+// readable; once the budget is spent, the walk stops.
+inline constexpr std::uint64_t DEFAULT_INCLUDE_LOAD_BUDGET = 256ULL * 1024 * 1024;
+inline constexpr std::uint64_t INCLUDED_DOCUMENT_OVERHEAD = 4096;
+inline constexpr std::uint64_t INCLUDE_DIAGNOSTIC_COST = 256;
+
+struct LoadBudget {
+    std::uint64_t remaining = DEFAULT_INCLUDE_LOAD_BUDGET;
+    bool exhausted = false;
+};
+
 // A file entered by resolve_include: its own directives still to be followed.
 struct EnteredFile {
     std::filesystem::path path;
@@ -74,11 +88,12 @@ struct EnteredFile {
                                                          const AnalysisOptions& options, FileLoader& loader,
                                                          IncludeContext& context, VisitedPaths& visited,
                                                          std::uint64_t depth, bool root_extracted,
-                                                         std::optional<Span> root_span);
+                                                         std::optional<Span> root_span, LoadBudget& budget);
 
 [[nodiscard]] IncludeContext resolve_includes(std::string_view root_text,
                                               const std::vector<SpannedStatement>& statements,
-                                              const AnalysisOptions& options, FileLoader& loader);
+                                              const AnalysisOptions& options, FileLoader& loader,
+                                              std::uint64_t load_budget = DEFAULT_INCLUDE_LOAD_BUDGET);
 
 // The text between the first two single quotes of a message.
 [[nodiscard]] std::optional<std::string_view> quoted_name(std::string_view message) noexcept;
