@@ -172,8 +172,9 @@ IncludeContext resolve_includes(std::string_view root_text, const std::vector<Sp
             context.links.push_back(IncludeLink{directive.is_lib, context.documents[documents_before].path,
                                                 directive.section, directive.path_span, directive.section_span});
         }
+        const std::optional<Span> reached_through = at_root ? std::optional<Span>(directive.path_span) : root_span;
         chain.push_back(Frame{std::move(entered->directives), 0, std::move(entered->base), depth + 1,
-                              std::move(entered->path), at_root ? std::optional<Span>(directive.path_span) : root_span});
+                              std::move(entered->path), reached_through});
     }
     return context;
 }

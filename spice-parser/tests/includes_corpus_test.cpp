@@ -92,7 +92,8 @@ const std::vector<Allowed> allowed{
     {"xyce_regression", R"(xyce_regression/Netlists/Certification_Tests/BUG_785_SON/lib_file_is_a_dir\.cir)",
      R"(include file not readable: '.*/Certification_Tests(/BUG_785_SON)?')", "a directory on purpose"},
     {"xyce_regression",
-     R"(xyce_regression/Netlists/Certification_Tests/BUG_1325_SON/(bad_inc_lib_paths\.cir|sub1/include_with_bogo_line))",
+     R"(xyce_regression/Netlists/Certification_Tests/BUG_1325_SON/)"
+     R"((bad_inc_lib_paths\.cir|sub1/include_with_bogo_line))",
      R"(include file not found: '[^']*bogo[^']*')", "missing on purpose"},
     {"xyce_regression", R"(xyce_regression/Netlists/Message/Input/CircuitBlock_parseIncludeFile_.*\.cir)",
      R"(include file not found: 'plugh\.lib')", "missing on purpose"},
@@ -102,7 +103,8 @@ const std::vector<Allowed> allowed{
      R"(xyce_regression/Netlists/Certification_Tests/BUG_1325_SON/(inc_lib_file_relative_path\.cir|sub1/include1))",
      R"(include file not found: 'sub1/sub2/(include2|lib2)_path_rel_top')", "Xyce's top-level fallback"},
     {"xyce_regression",
-     R"(xyce_regression/Netlists/Certification_Tests/BUG_1325_SON/top_level/(top_level_file_path\.cir|sub1/include_sub1))",
+     R"(xyce_regression/Netlists/Certification_Tests/BUG_1325_SON/top_level/)"
+     R"((top_level_file_path\.cir|sub1/include_sub1))",
      R"(include file not found: 'tl_include[234]')", "Xyce's top-level and working-directory fallback"},
 };
 // clang-format on

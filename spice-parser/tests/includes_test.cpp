@@ -350,11 +350,13 @@ struct SectionCase {
 
 TEST_F(IncludesTest, LibrarySectionSelectsItsStatements) {
     const std::vector<SectionCase> cases{
-        {"case-insensitive header and .endl", ".model before nmos\n.lib tt\n.model in_tt nmos\n.endl TT\n.model after nmos\n",
+        {"case-insensitive header and .endl",
+         ".model before nmos\n.lib tt\n.model in_tt nmos\n.endl TT\n.model after nmos\n",
          "TT", {"in_tt"}, {"before", "after"}},
         {".endl without a name closes", ".LIB Tt\n.model in_tt nmos\n.ENDL\n.model after nmos\n", "tt", {"in_tt"},
          {"after"}},
-        {".endl with another name is kept", ".lib tt\n.model a nmos\n.endl ff\n.model b nmos\n.endl tt\n.model c nmos\n",
+        {".endl with another name is kept",
+         ".lib tt\n.model a nmos\n.endl ff\n.model b nmos\n.endl tt\n.model c nmos\n",
          "tt", {"a", "b"}, {"c"}},
         {"nested header is kept inside", ".lib tt\n.lib ff\n.model x nmos\n.endl\n.model y nmos\n", "tt", {"x"}, {"y"}},
         {"sections of one name are joined", ".lib tt\n.model one nmos\n.endl\n.lib ff\n.model f nmos\n.endl\n"
@@ -461,8 +463,9 @@ TEST(KeepRootDiagnostic, DropsOnlyUnknownModelWarningsWithADefinedName) {
     const auto diagnostic = [](std::string message, std::optional<std::string> code) {
         return NetlistDiagnostic{std::move(message), std::move(code), Span{}, Severity::Warning, std::nullopt};
     };
-    EXPECT_FALSE(keep_root_diagnostic(diagnostic("'amp' is not defined as a model or subcircuit", "spice/unknown-model"),
-                                      root, context));
+    const std::string unknown = "spice/unknown-model";
+    EXPECT_FALSE(
+        keep_root_diagnostic(diagnostic("'amp' is not defined as a model or subcircuit", unknown), root, context));
     EXPECT_TRUE(keep_root_diagnostic(diagnostic("'p' is not defined as a model or subcircuit", "spice/unknown-model"),
                                      root, context));
     EXPECT_TRUE(keep_root_diagnostic(diagnostic("'amp' is not defined", "spice/duplicate-name"), root, context));
