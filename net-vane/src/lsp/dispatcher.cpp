@@ -68,7 +68,7 @@ void Dispatcher::run_notification(const Message& message, Run run) {
     run(params);
 }
 
-void Dispatcher::run_initialize(const Message& message, const CancelProbe& cancelled) {
+void Dispatcher::run_initialize(const Message& message) {
     if (!message.params) {
         answer_error(message, error_code::invalid_params, "Missing params field");
         return;
@@ -79,10 +79,7 @@ void Dispatcher::run_initialize(const Message& message, const CancelProbe& cance
         answer_error(message, error_code::invalid_params, error);
         return;
     }
-    if (cancelled(*message.id)) {
-        answer_error(message, error_code::request_cancelled, "Canceled");
-        return;
-    }
+    // No cancellation reaches "initialize": no other message is dispatched until it has run.
     connection_.set_state(ConnectionState::initializing);
     InitializeResult result;
     try {
@@ -185,7 +182,7 @@ void Dispatcher::dispatch(const Message& message, const CancelProbe& cancelled) 
     ProtocolHandler& handler = handler_;
     switch (method->route) {
         case Route::initialize:
-            run_initialize(message, cancelled);
+            run_initialize(message);
             return;
         case Route::initialized:
             run_notification<InitializedParams>(message, [&](const auto& p) { handler.initialized(p); });

@@ -30,7 +30,7 @@ private:
     void run_request(const Message& message, const CancelProbe& cancelled, Run run);
     template <typename Params, typename Run>
     void run_notification(const Message& message, Run run);
-    void run_initialize(const Message& message, const CancelProbe& cancelled);
+    void run_initialize(const Message& message);
     void run_shutdown(const Message& message, const CancelProbe& cancelled);
     void run_by_default(const Message& message, const CancelProbe& cancelled);
     void answer_error(const Message& message, int code, std::string_view text);
