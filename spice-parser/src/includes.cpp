@@ -47,9 +47,11 @@ DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& 
     Analysis analysis;
     IncludeContext includes;
     {
-        const std::vector<SpannedStatement> statements = parse_statements(text);
-        analysis = analyze_text(text, options.dialect, statements, extracted);
-        includes = resolve_includes(text, statements, options, loader);
+        // One parse serves both the statements and the root's tree; the result is the same as
+        // parsing again for the analysis.
+        ParsedText parsed = parse_text(text);
+        analysis = analyze_parsed(text, options.dialect, parsed.statements, std::move(parsed.tree), extracted);
+        includes = resolve_includes(text, parsed.statements, options, loader);
     }
 
     std::vector<NetlistDiagnostic> merged;
