@@ -455,7 +455,8 @@ private:
                     return push(FrameKind::TextList,
                                 field == ENTRY_EXAMPLES   ? &entry_.examples
                                 : field == ENTRY_SEE_ALSO ? &entry_.see_also
-                                                          : &entry_.diagnostics);
+                                : field == ENTRY_DIAGNOSTICS ? &entry_.diagnostics
+                                                             : nullptr);
                 }
                 break;
             default: break;
