@@ -27,7 +27,8 @@ Backend::Backend(lsp::ProtocolClient client, asio::thread_pool::executor_type ex
       pending_(std::make_shared<Guarded<PendingMap>>()),
       dialect_(std::make_shared<Guarded<spice::Dialect>>()),
       settings_(std::make_shared<Guarded<Settings>>()),
-      executor_(std::move(executor)) {
+      executor_(std::move(executor)),
+      owner_(true) {
     dialect_->value = spice::Dialect::Hspice;
 }
 
@@ -39,6 +40,10 @@ Backend::Backend(const Backend& other)
       dialect_(other.dialect_),
       settings_(other.settings_),
       executor_(other.executor_) {}
+
+Backend::~Backend() {
+    if (owner_) shutdown();
+}
 
 std::shared_ptr<lsp::ProtocolHandler> make_backend_handler(lsp::ProtocolClient client, Runtime& runtime) {
     return std::make_shared<Backend>(std::move(client), runtime.pool().get_executor());

@@ -86,7 +86,10 @@ public:
     // Shares every handle of `other`.
     Backend(const Backend& other);
     Backend& operator=(const Backend&) = delete;
-    ~Backend() override = default;
+    // The object made by the constructor above (not a copy) aborts the pending tasks when it
+    // goes, at the end of serving: a task still asleep then would never be woken, and would
+    // keep the stores alive through its own copy.
+    ~Backend() override;
 
     // Protocol handlers.
     lsp::InitializeResult initialize(const lsp::InitializeParams& params) override;
@@ -149,6 +152,7 @@ private:
     std::shared_ptr<Guarded<Settings>> settings_;
     // Where debounce tasks run: the runtime's worker pool (not state of the server).
     asio::thread_pool::executor_type executor_;
+    bool owner_ = false;
 };
 
 // The handler that the serving loop drives: a new server object on the runtime's pool.

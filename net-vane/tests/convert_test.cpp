@@ -147,7 +147,7 @@ TEST(ToLspDiagnostics, MatchesSingleConversionsInOrder) {
 TEST(MakeLocation, ConvertsBothEnds) {
     const auto location = make_location("file:///a.sp", "x\n" + std::string(kGrin) + "yz", 6, 8);
     EXPECT_EQ(location.uri, "file:///a.sp");
-    EXPECT_EQ(location.range, (lsp::Range{{1, 3}, {1, 4}}));
+    EXPECT_EQ(location.range, (lsp::Range{{1, 2}, {1, 4}}));
 }
 
 }  // namespace

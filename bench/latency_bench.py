@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Latency of the language server on a large netlist, driven over pipes like an editor.
+
+Measures, against the real binary:
+  * open:  "textDocument/didOpen" of the netlist -> its "textDocument/publishDiagnostics";
+  * edit:  a one-character "textDocument/didChange" -> the next publication (this includes
+           the debounce delay of 150 ms);
+  * ping:  answer time of an unknown request ("x/ping", answered -32601 at once) sent while a
+           debounced analysis of the large netlist runs on a worker: the serving loop must stay
+           responsive.
+
+Usage: latency_bench.py [--binary PATH] [--size-mb N] [--rounds N] [--netlist FILE]
+"""
+
+import argparse
+import json
+import os
+import select
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+class Session:
+    def __init__(self, binary):
+        self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        self.buffer = b""
+        self.next_id = 1
+
+    def send(self, message):
+        body = json.dumps(message).encode()
+        self.proc.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        self.proc.stdin.flush()
+
+    def notify(self, method, params):
+        self.send({"jsonrpc": "2.0", "method": method, "params": params})
+
+    def request(self, method, params=None):
+        message = {"jsonrpc": "2.0", "id": self.next_id, "method": method}
+        if params is not None:
+            message["params"] = params
+        self.next_id += 1
+        self.send(message)
+        return message["id"]
+
+    def receive(self, timeout=120.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            end = self.buffer.find(b"\r\n\r\n")
+            if end >= 0:
+                length = int(self.buffer[:end].split(b":")[1])
+                if len(self.buffer) >= end + 4 + length:
+                    body = self.buffer[end + 4:end + 4 + length]
+                    self.buffer = self.buffer[end + 4 + length:]
+                    return json.loads(body)
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("no message from the server")
+            ready, _, _ = select.select([self.proc.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
+                if not chunk:
+                    raise EOFError("the server closed its output")
+                self.buffer += chunk
+
+    def wait_for(self, predicate, timeout=120.0):
+        while True:
+            message = self.receive(timeout)
+            if predicate(message):
+                return message
+
+    def close(self):
+        self.request("shutdown")
+        self.notify("exit", None)
+        self.proc.stdin.close()
+        self.proc.wait(timeout=60)
+
+
+def is_publication(message, version=None):
+    if message.get("method") != "textDocument/publishDiagnostics":
+        return False
+    return version is None or message["params"].get("version") == version
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", default=os.path.join(ROOT, "build", "net-vane", "net-vane"))
+    parser.add_argument("--size-mb", type=int, default=20)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--netlist", help="use this file instead of generating one")
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as work:
+        path = args.netlist
+        if path is None:
+            path = os.path.join(work, "big.sp")
+            generator = os.path.join(ROOT, "..", "shared", "tools", "gen-netlist")
+            with open(path, "wb") as out:
+                subprocess.run([generator, str(args.size_mb)], stdout=out, check=True)
+        with open(path, encoding="utf-8") as source:
+            text = source.read()
+        uri = "file://" + os.path.abspath(path)
+
+        session = Session(args.binary)
+        session.request("initialize", {"initializationOptions": {}})
+        session.wait_for(lambda m: m.get("id") == 1)
+        session.notify("initialized", {})
+
+        opens, edits, pings = [], [], []
+        version = 0
+        for _ in range(args.rounds):
+            version += 1
+            started = time.monotonic()
+            session.notify("textDocument/didOpen",
+                           {"textDocument": {"uri": uri, "languageId": "spice", "version": version, "text": text}})
+            published = session.wait_for(lambda m, v=version: is_publication(m, v))
+            opens.append(time.monotonic() - started)
+            diagnostics = len(published["params"]["diagnostics"])
+
+            version += 1
+            started = time.monotonic()
+            session.notify("textDocument/didChange", {
+                "textDocument": {"uri": uri, "version": version},
+                "contentChanges": [{"range": {"start": {"line": 0, "character": 0},
+                                              "end": {"line": 0, "character": 1}}, "text": "*"}]})
+            # Into the analysis of the debounced task: the loop must still answer at once.
+            time.sleep(0.2)
+            ping_started = time.monotonic()
+            ping = session.request("x/ping", {})
+            answer = session.wait_for(lambda m, i=ping: m.get("id") == i)
+            pings.append(time.monotonic() - ping_started)
+            assert answer["error"]["code"] == -32601, answer
+            session.wait_for(lambda m, v=version: is_publication(m, v))
+            edits.append(time.monotonic() - started)
+        session.close()
+
+    def show(name, values):
+        values_ms = [v * 1000 for v in values]
+        print(f"{name:<42} median {statistics.median(values_ms):9.1f} ms   "
+              f"min {min(values_ms):9.1f} ms   max {max(values_ms):9.1f} ms")
+
+    print(f"netlist: {len(text.encode())} bytes, {diagnostics} diagnostics, {args.rounds} rounds")
+    show("didOpen -> publishDiagnostics", opens)
+    show("one-character didChange -> publication", edits)
+    show("x/ping answered during a debounced analysis", pings)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

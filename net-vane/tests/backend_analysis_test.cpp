@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "backend_test_support.hpp"
+#include "support/temp_dir.hpp"
+
+namespace net_vane {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::BackendFixture;
+namespace fs = std::filesystem;
+
+json last_publication(const BackendFixture& fixture) { return testing::publications(fixture.outbox->messages()).back(); }
+
+TEST(AnalysisOptions, BaseDirectoryAndSettingsCopies) {
+    Settings settings;
+    settings.library_paths = {"/models", "rel"};
+    settings.max_depth = 3;
+    settings.analysis_mode = spice::AnalysisMode::Full;
+    settings.extracted_byte_threshold = 99;
+    const auto options = make_analysis_options("file:///proj/top.sp", spice::Dialect::Ngspice, settings);
+    EXPECT_EQ(options.base_dir, "/proj");
+    EXPECT_EQ(options.library_paths, settings.library_paths);
+    EXPECT_EQ(options.max_depth, 3U);
+    EXPECT_EQ(options.analysis_mode, spice::AnalysisMode::Full);
+    EXPECT_EQ(options.extracted_byte_threshold, 99U);
+    EXPECT_EQ(options.dialect, spice::Dialect::Ngspice);
+    EXPECT_EQ(make_analysis_options("untitled:Untitled-1", spice::Dialect::Hspice, {}).base_dir, ".");
+    EXPECT_EQ(make_analysis_options("file:///", spice::Dialect::Hspice, {}).base_dir, ".");
+}
+
+TEST(Analysis, OpenTextOfAnIncludedFileWinsOverTheDisk) {
+    const testing::TempDir dir;
+    fs::create_directory(dir.path() / "lib");
+    dir.write("lib/models.sp", ".include gone.sp\n");
+    BackendFixture fixture;
+    const std::string top = testing::uri_of(dir.path() / "top.sp");
+    fixture.open(top, "* top\n.include lib/models.sp\n", 1);
+    EXPECT_EQ(testing::codes(last_publication(fixture)), std::vector<std::string>{"spice/include-not-found"});
+
+    // The editor's unsaved text of the included file drops the broken include.
+    fixture.open(testing::uri_of(dir.path() / "lib" / "models.sp"), ".model nch nmos\n", 1);
+    fixture.backend.did_change_watched_files({});
+    const auto published = testing::publications(fixture.outbox->messages());
+    bool top_clean = false;
+    for (auto it = published.rbegin(); it != published.rend(); ++it) {
+        if ((*it)["uri"] == top) {
+            top_clean = (*it)["diagnostics"].empty();
+            break;
+        }
+    }
+    EXPECT_TRUE(top_clean);
+}
+
+TEST(Analysis, ProblemsOfNestedIncludesAreShownOnTheRootDirective) {
+    const testing::TempDir dir;
+    // a.sp's own broken include lies far beyond the end of the root text.
+    dir.write("a.sp", std::string(400, '*') + "\n.include deeper/missing.sp\n.lib lib.sp nosection\n");
+    dir.write("lib.sp", ".lib other\n.endl\n");
+    BackendFixture fixture;
+    const std::string root = "* r\xF0\x9F\x98\x80\n.include a.sp\n";
+    fixture.open(testing::uri_of(dir.path() / "top.sp"), root, 1);
+    const json published = last_publication(fixture);
+    EXPECT_EQ(testing::codes(published),
+              (std::vector<std::string>{"spice/include-not-found", "spice/lib-section-not-found"}));
+    for (const auto& diagnostic : published["diagnostics"]) {
+        EXPECT_EQ(diagnostic["range"], json::parse(R"({"start": {"line": 1, "character": 9},
+                                                       "end": {"line": 1, "character": 13}})"))
+            << diagnostic.dump();
+    }
+}
+
+TEST(Analysis, OnlyRegularFilesAreReadThroughIncludes) {
+    const testing::TempDir dir;
+    fs::create_directory(dir.path() / "folder");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.sp").c_str(), 0600), 0);
+    dir.write("latin1.sp", "* caf\xE9\n");
+    BackendFixture fixture;
+    const std::string text =
+        ".include /dev/stdin\n.include /proc/self/fd/0\n.include /dev/zero\n.include pipe.sp\n.include folder\n"
+        ".include latin1.sp\n";
+    // Each of these would block, read without end or read the protocol input if opened blindly.
+    fixture.open(testing::uri_of(dir.path() / "top.sp"), text, 1);
+    const json published = last_publication(fixture);
+    ASSERT_EQ(published["diagnostics"].size(), 6U) << published.dump();
+    for (const auto& diagnostic : published["diagnostics"]) {
+        EXPECT_EQ(diagnostic["code"], "spice/include-not-found");
+        EXPECT_TRUE(diagnostic["message"].get<std::string>().starts_with("include file not readable: '"))
+            << diagnostic.dump();
+    }
+}
+
+TEST(Analysis, WatchedFileEventSeesTheChangedDisk) {
+    const testing::TempDir dir;
+    dir.write("inc.sp", ".include nowhere.sp\n");
+    BackendFixture fixture;
+    fixture.open(testing::uri_of(dir.path() / "top.sp"), ".include inc.sp\n", 5);
+    EXPECT_EQ(testing::codes(last_publication(fixture)), std::vector<std::string>{"spice/include-not-found"});
+    dir.write("inc.sp", "* fixed\n");
+    fixture.backend.did_change_watched_files({{{testing::uri_of(dir.path() / "inc.sp"), 2}}});
+    const json published = last_publication(fixture);
+    EXPECT_TRUE(published["diagnostics"].empty());
+    EXPECT_EQ(published["version"], 5);
+    EXPECT_EQ(fixture.backend.find_document(testing::uri_of(dir.path() / "top.sp"))->include_context.documents.size(),
+              1U);
+}
+
+TEST(Analysis, ExtractedModeIsLoggedBeforeTheImmediatePublicationOnly) {
+    BackendFixture fixture;
+    fixture.backend.did_change_configuration({json::parse(R"({"netVane": {"extractedByteThreshold": 10}})")});
+    const std::string text = "R1 a b 1k\nR1 a b 1k\n";  // 20 bytes
+    fixture.open("untitled:big", text, 1);
+    auto messages = fixture.outbox->messages();
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_EQ(testing::log_texts(messages), std::vector<std::string>{"extracted analysis mode for untitled:big (20 bytes, "
+                                                                     "threshold 10) \xE2\x80\x94 instance indexing "
+                                                                     "disabled"});
+    EXPECT_TRUE(testing::is_publication(messages[1]));
+    // Extracted analysis skips the duplicate check.
+    EXPECT_TRUE(messages[1]["params"]["diagnostics"].empty());
+
+    fixture.backend.did_change({{"untitled:big", 2}, {}});
+    ASSERT_TRUE(fixture.outbox->wait_for_count(3));
+    std::this_thread::sleep_for(100ms);
+    messages = fixture.outbox->messages();
+    ASSERT_EQ(messages.size(), 3U);
+    EXPECT_TRUE(testing::is_publication(messages[2])) << "a debounced analysis logs nothing";
+}
+
+TEST(Analysis, AnalyzeAndPublishOfAClosedDocumentStillPublishes) {
+    BackendFixture fixture;
+    fixture.backend.analyze_and_publish("untitled:closed", "R1 a b 1k\nR1 a b 1k\n", 8);
+    const json published = last_publication(fixture);
+    EXPECT_EQ(published["version"], 8);
+    EXPECT_EQ(published["diagnostics"].size(), 2U);
+    EXPECT_FALSE(fixture.backend.find_document("untitled:closed").has_value());
+}
+
+TEST(Analysis, RefreshStoresWithoutPublishing) {
+    const testing::TempDir dir;
+    dir.write("inc.sp", "* one\n");
+    BackendFixture fixture;
+    const std::string uri = testing::uri_of(dir.path() / "top.sp");
+    fixture.open(uri, ".include inc.sp\n", 1);
+    dir.write("inc.sp", "* two\n");
+    fixture.backend.refresh_analysis(uri);
+    fixture.backend.refresh_analysis("untitled:not-open");
+    EXPECT_EQ(fixture.outbox->size(), 1U);
+    const auto document = fixture.backend.find_document(uri);
+    ASSERT_EQ(document->include_context.documents.size(), 1U);
+    EXPECT_EQ(document->include_context.documents[0].text, "* two\n");
+}
+
+}  // namespace
+}  // namespace net_vane

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "backend_test_support.hpp"
+
+namespace net_vane {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::BackendFixture;
+
+lsp::TextDocumentContentChangeEvent edit(std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2,
+                                         std::string text) {
+    return {lsp::Range{{l1, c1}, {l2, c2}}, std::nullopt, std::move(text)};
+}
+lsp::TextDocumentContentChangeEvent whole(std::string text) { return {std::nullopt, std::nullopt, std::move(text)}; }
+
+const std::string kGrin = "\xF0\x9F\x98\x80";
+
+struct ChangeCase {
+    const char* name;
+    std::string text;
+    std::vector<lsp::TextDocumentContentChangeEvent> changes;
+    std::string expected;
+};
+
+class ApplyChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ApplyChange, AppliesEditsInOrder) {
+    std::string text = GetParam().text;
+    for (const auto& change : GetParam().changes) apply_change(text, change);
+    EXPECT_EQ(text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyChange,
+    ::testing::Values(
+        ChangeCase{"insert", "R1 a b\n", {edit(0, 2, 0, 2, "0")}, "R10 a b\n"},
+        ChangeCase{"replace_across_lines", "a\nbc\nd", {edit(0, 1, 2, 0, "-")}, "a-d"},
+        ChangeCase{"past_last_line_appends", "a\n", {edit(5, 0, 9, 3, "tail")}, "a\ntail"},
+        ChangeCase{"column_past_line_end", "ab\ncd", {edit(0, 99, 0, 99, "!")}, "ab!\ncd"},
+        ChangeCase{"start_after_end_skipped_others_applied",
+                   "abc",
+                   {edit(0, 0, 0, 1, "X"), edit(0, 2, 0, 1, "never"), edit(0, 1, 0, 1, "Y")},
+                   "XYbc"},
+        ChangeCase{"whole_text", "old\ntext", {whole("new")}, "new"},
+        ChangeCase{"range_then_whole_then_range", "abc", {edit(0, 0, 0, 3, "x"), whole("12"), edit(0, 1, 0, 2, "")},
+                   "1"},
+        // Columns count UTF-16 units: the emoji is two.
+        ChangeCase{"after_emoji", kGrin + "b\n", {edit(0, 2, 0, 3, "c")}, kGrin + "c\n"},
+        ChangeCase{"replace_emoji", "x" + kGrin + "y", {edit(0, 1, 0, 3, "_")}, "x_y"},
+        // A column between the two units of the emoji never matches: it runs to the line end.
+        ChangeCase{"between_surrogates", kGrin + "b\nz", {edit(0, 1, 0, 1, "!")}, kGrin + "b!\nz"},
+        ChangeCase{"crlf_column", "a\r\nb", {edit(0, 1, 0, 2, "")}, "a\nb"},
+        ChangeCase{"empty_text", "", {edit(3, 3, 4, 4, "x")}, "x"}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+TEST(DidOpen, PublishesAtOnceWithItsVersionAndStoresTheAnalysis) {
+    BackendFixture fixture;
+    fixture.open("untitled:a", ".subckt amp in out\nR1 in out 1k\n.ends\nX1 a b amp\nX2 a b nothere\n", 42);
+    const auto messages = fixture.outbox->messages();
+    ASSERT_EQ(messages.size(), 1U) << "published before did_open returned";
+    const json& published = messages[0]["params"];
+    EXPECT_EQ(published["uri"], "untitled:a");
+    EXPECT_EQ(published["version"], 42);
+    EXPECT_EQ(testing::codes(published), std::vector<std::string>{"spice/unknown-model"});
+    const auto document = fixture.backend.find_document("untitled:a");
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(document->version, 42);
+    EXPECT_FALSE(document->symbol_table.occurrences.empty());
+}
+
+TEST(DidOpen, ReopeningReplacesTextAndVersion) {
+    BackendFixture fixture;
+    fixture.open("untitled:a", "R1 a b 1k\nR1 c d 1k\n", 9);
+    fixture.open("untitled:a", "R1 a b 1k\n", 2);
+    const auto published = testing::publications(fixture.outbox->messages());
+    ASSERT_EQ(published.size(), 2U);
+    EXPECT_EQ(testing::codes(published[0]), (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
+    EXPECT_TRUE(published[1]["diagnostics"].empty());
+    EXPECT_EQ(published[1]["version"], 2);
+    EXPECT_EQ(fixture.backend.find_document("untitled:a")->text, "R1 a b 1k\n");
+}
+
+TEST(DidClose, PublishesAnEmptyListWithoutVersionOpenOrNot) {
+    BackendFixture fixture;
+    fixture.open("untitled:a", "R1 a b 1k\nR1 c d 1k\n", 1);
+    fixture.backend.did_close({{"untitled:a"}});
+    fixture.backend.did_close({{"untitled:never"}});
+    const auto published = testing::publications(fixture.outbox->messages());
+    ASSERT_EQ(published.size(), 3U);
+    EXPECT_EQ(published[1], json::parse(R"({"uri": "untitled:a", "diagnostics": []})"));
+    EXPECT_EQ(published[2], json::parse(R"({"uri": "untitled:never", "diagnostics": []})"));
+    EXPECT_FALSE(fixture.backend.find_document("untitled:a").has_value());
+}
+
+TEST(DidChange, TwoQuickChangesGiveOnePublicationWithTheLastVersion) {
+    BackendFixture fixture;
+    fixture.open("untitled:a", "R1 a b 1k\n", 1);
+    fixture.backend.did_change({{"untitled:a", 2}, {edit(1, 0, 1, 0, "R1 c d 1k\n")}});
+    std::this_thread::sleep_for(50ms);
+    fixture.backend.did_change({{"untitled:a", 3}, {edit(2, 0, 2, 0, "R2 c d 1k\n")}});
+    const auto second_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(fixture.outbox->wait_for_count(2));
+    const auto published_at = std::chrono::steady_clock::now();
+    EXPECT_GE(published_at - second_at, DEBOUNCE_DELAY);
+    std::this_thread::sleep_for(DEBOUNCE_DELAY + 300ms);
+    const auto published = testing::publications(fixture.outbox->messages());
+    ASSERT_EQ(published.size(), 2U) << "the first change's task was aborted while it slept";
+    EXPECT_EQ(published[1]["version"], 3);
+    EXPECT_EQ(testing::codes(published[1]), (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
+    EXPECT_EQ(fixture.backend.find_document("untitled:a")->text, "R1 a b 1k\nR1 c d 1k\nR2 c d 1k\n");
+}
+
+TEST(DidChange, EmptyChangeListStillUpdatesTheVersionAndReanalyses) {
+    BackendFixture fixture;
+    fixture.open("untitled:a", "R1 a b 1k\n", 1);
+    fixture.backend.did_change({{"untitled:a", -5}, {}});
+    EXPECT_EQ(fixture.backend.find_document("untitled:a")->version, -5);
+    ASSERT_TRUE(fixture.outbox->wait_for_count(2));
+    EXPECT_EQ(testing::publications(fixture.outbox->messages())[1]["version"], -5);
+}
+
+TEST(DidChange, StoresTheNewAnalysisAfterTheDelay) {
+    BackendFixture fixture;
+    fixture.open("untitled:a", "R1 a b 1k\n", 1);
+    fixture.backend.did_change({{"untitled:a", 2}, {whole(".model nch nmos\nM1 d g s b nch\n")}});
+    ASSERT_TRUE(fixture.outbox->wait_for_count(2));
+    const auto document = fixture.backend.find_document("untitled:a");
+    ASSERT_TRUE(document.has_value());
+    bool has_model = false;
+    for (const auto& occurrence : document->symbol_table.occurrences) has_model |= occurrence.name == "nch";
+    EXPECT_TRUE(has_model);
+}
+
+TEST(DidChange, CloseDuringTheDelayPublishesOnlyTheEmptyList) {
+    BackendFixture fixture;
+    fixture.open("untitled:a", "R1 a b 1k\n", 1);
+    fixture.backend.did_change({{"untitled:a", 2}, {whole("R1 a b 1k\nR1 a b 1k\n")}});
+    fixture.backend.did_close({{"untitled:a"}});
+    std::this_thread::sleep_for(DEBOUNCE_DELAY + 300ms);
+    const auto published = testing::publications(fixture.outbox->messages());
+    ASSERT_EQ(published.size(), 2U);
+    EXPECT_FALSE(published[1].contains("version"));
+    EXPECT_TRUE(published[1]["diagnostics"].empty());
+}
+
+TEST(DidChange, ChangeOfAnUnopenedDocumentKeepsAPendingEntryAndPublishesNothing) {
+    BackendFixture fixture;
+    fixture.backend.did_change({{"untitled:ghost", 4}, {whole("R1 a b\n")}});
+    EXPECT_TRUE(fixture.backend.has_pending("untitled:ghost"));
+    std::this_thread::sleep_for(DEBOUNCE_DELAY + 300ms);
+    EXPECT_EQ(fixture.outbox->size(), 0U);
+    EXPECT_FALSE(fixture.backend.find_document("untitled:ghost").has_value());
+    EXPECT_TRUE(fixture.backend.has_pending("untitled:ghost"));
+    fixture.backend.did_close({{"untitled:ghost"}});
+    EXPECT_FALSE(fixture.backend.has_pending("untitled:ghost"));
+}
+
+TEST(DidChange, NothingIsPublishedAfterExit) {
+    BackendFixture fixture;
+    fixture.open("untitled:a", "R1 a b 1k\n", 1);
+    ASSERT_EQ(fixture.outbox->size(), 1U);
+    fixture.backend.did_change({{"untitled:a", 2}, {}});
+    fixture.connection->set_state(lsp::ConnectionState::exited);
+    std::this_thread::sleep_for(DEBOUNCE_DELAY + 300ms);
+    EXPECT_EQ(fixture.outbox->size(), 1U);
+}
+
+TEST(WatchedFiles, WithoutOpenDocumentsSendsNothing) {
+    BackendFixture fixture;
+    fixture.backend.did_change_watched_files({});
+    EXPECT_EQ(fixture.outbox->size(), 0U);
+}
+
+}  // namespace
+}  // namespace net_vane
