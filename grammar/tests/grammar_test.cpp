@@ -240,8 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"UnderscoreStartsNoElement", "_x 1\n", {{"instance_line", 1, 4}}, {{0, 1}}}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-// Pathological nesting must not be a problem for the library: a long run of lines that start
-// no token still parses, and every error lies inside the text.
+// A long run of lines that start no token, between good ones, still parses: the good lines
+// all come out and every error lies inside the text.
 TEST(ErrorRecovery, ManyBadLinesStillGiveATree) {
     std::string text;
     for (int i = 0; i < 20000; ++i) text += i % 2 == 0 ? "&\n" : "R1 a b\n";

@@ -33,7 +33,7 @@ private:
 }  // namespace
 
 void collect_statements(std::string_view text, TSNode node, std::vector<SpannedStatement>& statements) {
-    const StatementKinds kinds(ts_tree_language(node.tree));
+    const StatementKinds kinds(spice_language());
     // Counting first is a cheap walk; growing the list instead would copy it and touch about
     // twice its memory, which costs more than the walk on large texts.
     std::size_t count = 0;
