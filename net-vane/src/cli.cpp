@@ -13,6 +13,7 @@ namespace net_vane {
 namespace {
 
 constexpr int usage_error_status = 2;
+constexpr int internal_failure_status = 101;
 
 constexpr std::string_view stdio_help = "Communicate over stdio (default; accepted for LSP client compatibility)";
 
@@ -69,6 +70,19 @@ std::string usage_error(const CLI::App& app, std::string_view message) {
     return std::string(message) + "\n" + CLI::Formatter().make_usage(&app, command_path(app)) +
            "Run with --help for more information.\n";
 }
+
+// Keeps an option optional while the parser runs and required again afterwards, where the
+// help shows it.
+class OptionalWhileParsing {
+public:
+    explicit OptionalWhileParsing(CLI::Option& option) : option_(option) { option_.required(false); }
+    OptionalWhileParsing(const OptionalWhileParsing&) = delete;
+    OptionalWhileParsing& operator=(const OptionalWhileParsing&) = delete;
+    ~OptionalWhileParsing() { option_.required(true); }
+
+private:
+    CLI::Option& option_;
+};
 
 Cli cli_from(const CLI::App& app, const std::vector<std::string>& trailing_files) {
     Cli cli;
@@ -128,9 +142,10 @@ std::variant<Cli, CliExit> parse_cli(CLI::App& command, const std::vector<std::s
     const std::vector<std::string> trailing(mark == args.end() ? mark : mark + 1, args.end());
     try {
         std::vector<std::string> reversed(std::make_reverse_iterator(mark), args.rend());
-        files->required(false);
-        command.parse(reversed);
-        files->required(true);
+        {
+            const OptionalWhileParsing optional_files(*files);
+            command.parse(reversed);
+        }
         if (!format->parsed() && !trailing.empty()) {
             throw CLI::ExtrasError(trailing);
         }
@@ -138,14 +153,12 @@ std::variant<Cli, CliExit> parse_cli(CLI::App& command, const std::vector<std::s
             throw CLI::RequiredError(files->get_name());
         }
     } catch (const CLI::CallForHelp&) {
-        files->required(true);
         console.out(command.help());
         return CliExit{0};
     } catch (const CLI::CallForVersion& version) {
         console.out(std::string(version.what()) + "\n");
         return CliExit{0};
     } catch (const CLI::ParseError& error) {
-        files->required(true);
         console.err(usage_error(innermost_command(command), error.what()));
         return CliExit{usage_error_status};
     }
@@ -186,8 +199,12 @@ int async_main(int argc, char** argv, Runtime& runtime) {
         console.close_out();
         return status;
     } catch (const PrintFailure& failure) {
-        report_print_failure(failure);
-        return 101;
+        report_internal_failure(failure.what());
+        return internal_failure_status;
+    } catch (const std::exception& failure) {
+        // Only an internal failure gets here, such as memory running out for a huge file.
+        report_internal_failure(failure.what());
+        return internal_failure_status;
     }
 }
 

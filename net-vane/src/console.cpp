@@ -54,8 +54,8 @@ void StdConsole::close_out() {
     }
 }
 
-void report_print_failure(const PrintFailure& failure) noexcept {
-    static_cast<void>(write_all(STDERR_FILENO, failure.what()) == 0 && write_all(STDERR_FILENO, "\n") == 0);
+void report_internal_failure(std::string_view message) noexcept {
+    static_cast<void>(write_all(STDERR_FILENO, message) == 0 && write_all(STDERR_FILENO, "\n") == 0);
 }
 
 }  // namespace net_vane

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using testing::ProcessResult;
 using testing::read_file;
 using testing::RunOptions;
-using testing::StdoutTarget;
+using testing::OutputTarget;
 using testing::TempDir;
 
 std::string formatted(std::string_view text) { return spice::format_document(text, spice::FormatOptions{}); }
@@ -203,11 +203,11 @@ TEST_F(FormatCommand, WriteThroughASymbolicLinkKeepsTheLink) {
 TEST_F(FormatCommand, OutputThatCannotBeWrittenEndsWithStatus101) {
     struct Target {
         const char* name;
-        StdoutTarget target;
+        OutputTarget target;
         int error;
     };
-    for (const Target& t : {Target{"closed pipe", StdoutTarget::ClosedPipe, EPIPE},
-                            Target{"full device", StdoutTarget::DevFull, ENOSPC}}) {
+    for (const Target& t : {Target{"closed pipe", OutputTarget::ClosedPipe, EPIPE},
+                            Target{"full device", OutputTarget::DevFull, ENOSPC}}) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"format", "messy.sp"}, std::vector<std::string>{"--version"},
               std::vector<std::string>{"help", "format"}}) {
@@ -219,6 +219,20 @@ TEST_F(FormatCommand, OutputThatCannotBeWrittenEndsWithStatus101) {
             EXPECT_EQ(result.status, 101);
             EXPECT_EQ(result.err, "failed printing to stdout: " + os_error(t.error) + "\n");
         }
+    }
+}
+
+TEST_F(FormatCommand, ReportsThatCannotBeWrittenEndWithStatus101) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"format", "--check", "messy.sp"}, std::vector<std::string>{"format", "missing.sp"},
+          std::vector<std::string>{"format", "--bogus"}}) {
+        SCOPED_TRACE(args.back());
+        RunOptions options;
+        options.stderr_target = OutputTarget::DevFull;
+        const ProcessResult result = run(args, options);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, 101);
+        EXPECT_EQ(result.out, "");
     }
 }
 

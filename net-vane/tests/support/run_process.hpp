@@ -25,8 +25,9 @@ extern char** environ;
 
 namespace net_vane::testing {
 
-enum class StdoutTarget {
-    Capture,     // a pipe read into ProcessResult::out
+// Where the child's standard output or standard error goes.
+enum class OutputTarget {
+    Capture,     // a pipe read into ProcessResult::out or ::err
     ClosedPipe,  // a pipe whose reading end is already closed: writes fail with EPIPE
     DevFull,     // /dev/full: writes fail with ENOSPC
 };
@@ -34,7 +35,8 @@ enum class StdoutTarget {
 struct RunOptions {
     std::optional<std::filesystem::path> working_directory;
     std::string input;  // written to standard input, which is then closed
-    StdoutTarget stdout_target = StdoutTarget::Capture;
+    OutputTarget stdout_target = OutputTarget::Capture;
+    OutputTarget stderr_target = OutputTarget::Capture;
     std::chrono::milliseconds timeout{30'000};  // the child is killed after this
 };
 
@@ -105,23 +107,23 @@ inline ProcessResult run_process(const std::string& program, const std::vector<s
     detail::Pipe in;
     detail::Pipe out;
     detail::Pipe err;
-    int full = -1;
+    std::vector<int> full_devices;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
-    switch (options.stdout_target) {
-    case StdoutTarget::Capture:
-    case StdoutTarget::ClosedPipe:
-        posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
-        break;
-    case StdoutTarget::DevFull:
-        full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-        detail::check(full >= 0, "open /dev/full");
-        posix_spawn_file_actions_adddup2(&actions, full, STDOUT_FILENO);
-        break;
-    }
-    posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+    const auto connect = [&](OutputTarget target, detail::Pipe& pipe, int child_fd) {
+        if (target == OutputTarget::DevFull) {
+            const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+            detail::check(full >= 0, "open /dev/full");
+            full_devices.push_back(full);
+            posix_spawn_file_actions_adddup2(&actions, full, child_fd);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, pipe.write, child_fd);
+        }
+    };
+    connect(options.stdout_target, out, STDOUT_FILENO);
+    connect(options.stderr_target, err, STDERR_FILENO);
     if (options.working_directory) {
         posix_spawn_file_actions_addchdir_np(&actions, options.working_directory->c_str());
     }
@@ -145,7 +147,7 @@ inline ProcessResult run_process(const std::string& program, const std::vector<s
     const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (full >= 0) {
+    for (const int full : full_devices) {
         ::close(full);
     }
     if (spawned != 0) {
@@ -156,8 +158,12 @@ inline ProcessResult run_process(const std::string& program, const std::vector<s
     in.close_read();
     out.close_write();
     err.close_write();
-    if (options.stdout_target == StdoutTarget::ClosedPipe) {
+    // A stream that is not captured is not read: its pipe then only reports the child's end.
+    if (options.stdout_target != OutputTarget::Capture) {
         out.close_read();
+    }
+    if (options.stderr_target != OutputTarget::Capture) {
+        err.close_read();
     }
 
     ProcessResult result;
