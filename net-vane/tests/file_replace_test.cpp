@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,22 @@ TEST(FileReplace, ChainOfLinksReachesTheFile) {
     EXPECT_EQ(read_file(target), "new\n");
     EXPECT_TRUE(fs::is_symlink(dir.path() / "b.sp"));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "c.sp"));
+}
+
+TEST(FileReplace, SomethingOtherThanAFileIsWrittenInPlace) {
+    const TempDir dir;
+    const fs::path fifo = dir.path() / "pipe.sp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = read_file(fifo); });
+
+    const std::error_code error = replace_file_content(fifo, "new\n");
+    reader.join();
+
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(received, "new\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"pipe.sp"});
 }
 
 TEST(FileReplace, UnreachableFilesReportAnErrorAndCreateNothing) {
