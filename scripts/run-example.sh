@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target net-vane
+cmake --preset default >&2
+cmake --build --preset default --target net-vane >&2
 exec build/default/net-vane/net-vane format examples/rc.sp
