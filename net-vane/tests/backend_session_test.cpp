@@ -1,0 +1,325 @@
+// The server object through the real program: documents, debounced analysis, configuration
+// and their notifications, as an editor sees them over standard input and output.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/lsp_session.hpp"
+#include "support/temp_dir.hpp"
+
+namespace net_vane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Json;
+using testing::LspSession;
+namespace fs = std::filesystem;
+
+// The debounce delay of the server plus a generous margin for a loaded machine.
+constexpr auto kQuietPeriod = 150ms + 450ms;
+
+std::string uri_of(const fs::path& path) { return "file://" + path.native(); }
+
+Json open_params(const std::string& uri, const std::string& text, int version) {
+    return {{"textDocument", {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}};
+}
+
+Json change_params(const std::string& uri, int version, Json changes) {
+    return {{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", std::move(changes)}};
+}
+
+Json range_edit(int l1, int c1, int l2, int c2, const std::string& text) {
+    return {{"range", {{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}}},
+            {"text", text}};
+}
+
+Json range(int l1, int c1, int l2, int c2) {
+    return {{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}};
+}
+
+// Waits until every message that the handlers of earlier notifications sent has arrived: the
+// serving loop handles messages one after another, so they precede this request's answer.
+void sync(LspSession& session) {
+    const auto answer = session.request("x/sync", Json::object());
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_EQ((*answer)["error"]["code"], -32601);
+}
+
+std::vector<Json> publications_for(const LspSession& session, const std::string& uri) {
+    std::vector<Json> found;
+    for (const Json& message : session.received()) {
+        if (message.value("method", "") == "textDocument/publishDiagnostics" && message["params"]["uri"] == uri) {
+            found.push_back(message["params"]);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> logs(const LspSession& session) {
+    std::vector<std::string> found;
+    for (const Json& message : session.received()) {
+        if (message.value("method", "") == "window/logMessage") found.push_back(message["params"]["message"]);
+    }
+    return found;
+}
+
+std::optional<Json> wait_publication(LspSession& session, const std::string& uri,
+                                     std::chrono::milliseconds timeout = 10s) {
+    auto message = session.wait_notification("textDocument/publishDiagnostics", timeout,
+                                             [&](const Json& m) { return m["params"]["uri"] == uri; });
+    if (!message) return std::nullopt;
+    return (*message)["params"];
+}
+
+// Ends the session cleanly: status 0 and nothing on standard error.
+void finish(LspSession& session) {
+    session.shutdown_and_exit();
+    EXPECT_EQ(session.wait_exit(), 0);
+    EXPECT_EQ(session.stderr_text(), "");
+}
+
+Json diagnostic(Json range, int severity, std::optional<std::string> code, const std::string& message) {
+    Json result{{"range", std::move(range)}, {"severity", severity}, {"message", message}};
+    if (code) result["code"] = *code;
+    return result;
+}
+
+TEST(Session, OpeningPublishesEveryKindOfProblemAtOnce) {
+    const testing::TempDir dir;
+    dir.write("self.sp", ".include self.sp\n");
+    dir.write("lib.sp", ".lib other\nR9 a b 1\n.endl\n");
+    dir.write("d1.sp", ".include d2.sp\n");
+    dir.write("d2.sp", ".include d3.sp\n");
+    dir.write("d3.sp", "* end\n");
+    fs::create_directory(dir.path() / "folder");
+
+    LspSession session;
+    session.initialize(Json{{"include", {{"maxDepth", 2}}}});
+    const std::string uri = uri_of(dir.path() / "top.sp");
+    const std::string text =
+        "* top \xF0\x9F\x98\x80\n"   // 0
+        "&R1 a b 1k\n"               // 1 syntax error
+        ".subckt amp in out\n"       // 2
+        "R1 in out 1k\n"             // 3 duplicate
+        "R1 in out 2k\n"             // 4 duplicate
+        ".ends\n"                    // 5
+        ".ends\n"                    // 6 unbalanced
+        "X1 a b amp\n"               // 7
+        "X2 a b nothere\n"           // 8 unknown model
+        ".include missing.sp\n"      // 9 not found
+        ".include self.sp\n"         // 10 cycle inside self.sp
+        ".lib lib.sp nosection\n"    // 11 section not found
+        ".include folder\n"          // 12 not readable
+        ".include d1.sp\n";          // 13 too deep inside d2.sp
+    session.notify("textDocument/didOpen", open_params(uri, text, 17));
+    // Published by the open handler itself, not by a delayed task: before the next answer.
+    sync(session);
+    ASSERT_EQ(publications_for(session, uri).size(), 1U);
+    const auto published = wait_publication(session, uri);
+    ASSERT_TRUE(published.has_value());
+    EXPECT_EQ((*published)["version"], 17);
+
+    const std::string self = (fs::canonical(dir.path()) / "self.sp").native();
+    std::vector<Json> expected = {
+        diagnostic(range(13, 9, 13, 14), 2, "spice/include-depth", "include depth exceeded (max 2) for 'd3.sp'"),
+        diagnostic(range(10, 9, 10, 16), 2, "spice/include-cycle", "include cycle involving '" + self + "'"),
+        diagnostic(range(1, 0, 1, 1), 1, std::nullopt, "syntax error"),
+        diagnostic(range(3, 0, 3, 2), 2, "spice/duplicate-name", "duplicate component name 'R1'"),
+        diagnostic(range(4, 0, 4, 2), 2, "spice/duplicate-name", "duplicate component name 'R1'"),
+        diagnostic(range(6, 0, 6, 5), 1, std::nullopt, "unexpected .ends without .subckt"),
+        diagnostic(range(8, 7, 8, 14), 2, "spice/unknown-model", "'nothere' is not defined as a model or subcircuit"),
+        diagnostic(range(9, 9, 9, 19), 2, "spice/include-not-found", "include file not found: 'missing.sp'"),
+        diagnostic(range(11, 12, 11, 21), 2, "spice/lib-section-not-found",
+                   "library section 'nosection' not found in 'lib.sp'"),
+        diagnostic(range(12, 9, 12, 15), 2, "spice/include-not-found",
+                   "include file not readable: '" + (fs::canonical(dir.path()) / "folder").native() + "'"),
+    };
+    // Problems found inside included files sit on the root directive that reached them; the
+    // library orders them by their place in their own file, so compare as sets.
+    std::vector<Json> actual((*published)["diagnostics"].begin(), (*published)["diagnostics"].end());
+    const auto by_dump = [](const Json& a, const Json& b) { return a.dump() < b.dump(); };
+    std::sort(actual.begin(), actual.end(), by_dump);
+    std::sort(expected.begin(), expected.end(), by_dump);
+    EXPECT_EQ(Json(actual), Json(expected));
+    finish(session);
+}
+
+TEST(Session, IncrementalEditsCountUtf16Units) {
+    LspSession session;
+    session.initialize();
+    const std::string uri = "untitled:edit";
+    session.notify("textDocument/didOpen", open_params(uri, "X2 a b nothere\n", 1));
+    ASSERT_TRUE(wait_publication(session, uri));
+    // After the emoji (two units) "nothere" spans columns 9..16; the second edit of the same
+    // notification is computed on the text that the first left.
+    session.notify("textDocument/didChange",
+                   change_params(uri, 2,
+                                 Json::array({range_edit(0, 4, 0, 4, "\xF0\x9F\x98\x80"),
+                                              range_edit(0, 9, 0, 16, "other")})));
+    const auto published = wait_publication(session, uri);
+    ASSERT_TRUE(published.has_value());
+    EXPECT_EQ((*published)["version"], 2);
+    EXPECT_EQ((*published)["diagnostics"],
+              Json::array({diagnostic(range(0, 9, 0, 14), 2, "spice/unknown-model",
+                                      "'other' is not defined as a model or subcircuit")}));
+    finish(session);
+}
+
+TEST(Session, ABurstOfChangesGivesOneLatePublication) {
+    LspSession session;
+    session.initialize();
+    const std::string uri = "untitled:burst";
+    session.notify("textDocument/didOpen", open_params(uri, "R1 a b 1k\n", 1));
+    ASSERT_TRUE(wait_publication(session, uri));
+    session.notify("textDocument/didChange", change_params(uri, 2, Json::array({range_edit(1, 0, 1, 0, "R1 c d 1k\n")})));
+    std::this_thread::sleep_for(50ms);
+    session.notify("textDocument/didChange", change_params(uri, 3, Json::array({range_edit(2, 0, 2, 0, "R2 x y 1\n")})));
+    const auto last_change = std::chrono::steady_clock::now();
+    const auto published = wait_publication(session, uri);
+    ASSERT_TRUE(published.has_value());
+    EXPECT_GE(std::chrono::steady_clock::now() - last_change, 150ms);
+    EXPECT_EQ((*published)["version"], 3);
+    EXPECT_EQ((*published)["diagnostics"].size(), 2U);
+    std::this_thread::sleep_for(kQuietPeriod);
+    EXPECT_EQ(publications_for(session, uri).size(), 2U) << "open, then one for the burst";
+    finish(session);
+}
+
+TEST(Session, ClosingDuringTheDelayPublishesOnlyTheEmptyList) {
+    LspSession session;
+    session.initialize();
+    const std::string uri = "untitled:closing";
+    session.notify("textDocument/didOpen", open_params(uri, "R1 a b 1k\n", 1));
+    ASSERT_TRUE(wait_publication(session, uri));
+    session.notify("textDocument/didChange", change_params(uri, 2, Json::array({range_edit(0, 0, 0, 0, "R1 q r 1\n")})));
+    session.notify("textDocument/didClose", Json{{"textDocument", {{"uri", uri}}}});
+    const auto cleared = wait_publication(session, uri);
+    ASSERT_TRUE(cleared.has_value());
+    EXPECT_EQ(*cleared, (Json{{"uri", uri}, {"diagnostics", Json::array()}}));
+    std::this_thread::sleep_for(kQuietPeriod);
+    EXPECT_EQ(publications_for(session, uri).size(), 2U);
+    finish(session);
+}
+
+TEST(Session, ShutdownOrExitDuringTheDelayPublishesNothing) {
+    for (const bool with_shutdown : {true, false}) {
+        LspSession session;
+        session.initialize();
+        const std::string uri = "untitled:stop";
+        session.notify("textDocument/didOpen", open_params(uri, "R1 a b 1k\n", 1));
+        ASSERT_TRUE(wait_publication(session, uri));
+        session.notify("textDocument/didChange", change_params(uri, 2, Json::array({range_edit(0, 0, 0, 0, "R1 q r 1\n")})));
+        if (with_shutdown) {
+            ASSERT_TRUE(session.request("shutdown", std::nullopt).has_value());
+        }
+        session.notify("exit", std::nullopt);
+        std::this_thread::sleep_for(kQuietPeriod);
+        EXPECT_EQ(publications_for(session, uri).size(), 1U) << (with_shutdown ? "shutdown" : "exit");
+        session.close_stdin();
+        EXPECT_EQ(session.wait_exit(), 0);
+        EXPECT_EQ(session.stderr_text(), "");
+    }
+}
+
+TEST(Session, OpenTextsServeIncludesAndWatchedFilesRereadTheDisk) {
+    const testing::TempDir dir;
+    fs::create_directory(dir.path() / "lib");
+    dir.write("lib/models.sp", ".include gone.sp\n");
+    dir.write("inc.sp", ".include nowhere.sp\n");
+
+    LspSession session;
+    session.initialize();
+    const std::string top = uri_of(dir.path() / "top.sp");
+    session.notify("textDocument/didOpen", open_params(top, ".include lib/models.sp\n.include inc.sp\n", 4));
+    auto published = wait_publication(session, top);
+    ASSERT_TRUE(published.has_value());
+    EXPECT_EQ((*published)["diagnostics"].size(), 2U);
+
+    // The editor's unsaved text of lib/models.sp replaces the file on disk for the includer.
+    const std::string models = uri_of(dir.path() / "lib" / "models.sp");
+    session.notify("textDocument/didOpen", open_params(models, ".model nch nmos\n", 1));
+    ASSERT_TRUE(wait_publication(session, models));
+    // inc.sp is fixed on disk; the watched-file event re-analyses every open document.
+    dir.write("inc.sp", "* fixed\n");
+    session.notify("workspace/didChangeWatchedFiles",
+                   Json{{"changes", Json::array({{{"uri", uri_of(dir.path() / "inc.sp")}, {"type", 2}}})}});
+    published = wait_publication(session, top);
+    ASSERT_TRUE(published.has_value());
+    EXPECT_EQ((*published)["version"], 4);
+    EXPECT_EQ((*published)["diagnostics"], Json::array());
+    finish(session);
+}
+
+TEST(Session, ExtractedModeIsAnnouncedBeforeTheDiagnostics) {
+    LspSession session;
+    session.initialize(Json{{"extractedByteThreshold", 30}});
+    const std::string uri = "untitled:large";
+    const std::string text = "R1 a b 1k\nR1 a b 1k\nX1 a b nothere\n";  // 35 bytes
+    session.notify("textDocument/didOpen", open_params(uri, text, 1));
+    ASSERT_TRUE(wait_publication(session, uri));
+    const auto all = session.received();
+    std::vector<std::string> order;
+    for (const Json& message : all) {
+        if (message.contains("method")) order.push_back(message["method"]);
+    }
+    ASSERT_EQ(order, (std::vector<std::string>{"window/logMessage", "window/logMessage",
+                                               "textDocument/publishDiagnostics"}));
+    EXPECT_EQ(logs(session), (std::vector<std::string>{"net-vane ready (dialect=hspice)",
+                                                       "extracted analysis mode for untitled:large (35 bytes, threshold "
+                                                       "30) \xE2\x80\x94 instance indexing disabled"}));
+    // The debounced analysis of a change says nothing more.
+    session.notify("textDocument/didChange", change_params(uri, 2, Json::array()));
+    ASSERT_TRUE(wait_publication(session, uri));
+    sync(session);
+    EXPECT_EQ(logs(session).size(), 2U);
+    finish(session);
+}
+
+TEST(Session, ConfigurationChangesLogAndRevalidate) {
+    LspSession session;
+    session.initialize();
+    const std::string uri = "untitled:config";
+    session.notify("textDocument/didOpen", open_params(uri, "R1 a b 1k\n", 6));
+    ASSERT_TRUE(wait_publication(session, uri));
+
+    const std::string arrow = " \xE2\x86\x92 ";
+    struct Step {
+        Json settings;
+        std::vector<std::string> new_logs;
+        std::size_t new_publications;
+    };
+    const std::vector<Step> steps = {
+        {{{"netVane", {{"dialect", "ngspice"}}}}, {"dialect changed: hspice" + arrow + "ngspice"}, 1},
+        {{{"netVane", {{"dialect", "ngspice"}}}}, {}, 0},
+        {{{"netVane", {{"dialect", "ltspice"}, {"libraryPaths", {"/lib"}}}}},
+         {"dialect changed: ngspice" + arrow + "ltspice"},
+         1},
+        {{{"netVane", Json::object()}}, {}, 1},
+        {{{"other", {{"dialect", "hspice"}}}}, {}, 0},
+        {nullptr, {}, 0},
+    };
+    for (const Step& step : steps) {
+        const std::size_t logs_before = logs(session).size();
+        const std::size_t publications_before = publications_for(session, uri).size();
+        session.notify("workspace/didChangeConfiguration", Json{{"settings", step.settings}});
+        sync(session);
+        const auto all_logs = logs(session);
+        EXPECT_EQ(std::vector<std::string>(all_logs.begin() + static_cast<std::ptrdiff_t>(logs_before), all_logs.end()),
+                  step.new_logs)
+            << step.settings.dump();
+        const auto published = publications_for(session, uri);
+        ASSERT_EQ(published.size() - publications_before, step.new_publications) << step.settings.dump();
+        if (step.new_publications != 0) {
+            EXPECT_EQ(published.back()["version"], 6);
+        }
+    }
+    finish(session);
+}
+
+}  // namespace
+}  // namespace net_vane
