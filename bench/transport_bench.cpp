@@ -1,0 +1,164 @@
+// The protocol layer's own cost: the round trip of a small request through framing, decoding,
+// dispatch and the answer, and the throughput of a large "textDocument/didOpen" body through
+// framing and decoding.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "lsp/frame_reader.hpp"
+#include "lsp/message.hpp"
+#include "lsp/protocol.hpp"
+#include "lsp/server.hpp"
+
+namespace {
+
+using namespace net_vane::lsp;
+
+class NullHandler final : public ProtocolHandler {
+public:
+    InitializeResult initialize(const InitializeParams&) override { return {}; }
+    void initialized(const InitializedParams&) override {}
+    void shutdown() override {}
+    void did_open(const DidOpenTextDocumentParams&) override {}
+    void did_change(const DidChangeTextDocumentParams&) override {}
+    void did_close(const DidCloseTextDocumentParams&) override {}
+    std::optional<Location> definition(const DefinitionParams&) override { return std::nullopt; }
+    std::optional<std::vector<Location>> references(const ReferenceParams&) override { return std::nullopt; }
+    std::optional<Hover> hover(const HoverParams& params) override {
+        return Hover{{"markdown", "**R** resistor"}, Range{params.position, params.position}};
+    }
+    std::optional<std::vector<DocumentSymbol>> document_symbol(const DocumentSymbolParams&) override {
+        return std::nullopt;
+    }
+    std::optional<std::vector<TextEdit>> formatting(const DocumentFormattingParams&) override { return std::nullopt; }
+    std::optional<std::vector<TextEdit>> range_formatting(const DocumentRangeFormattingParams&) override {
+        return std::nullopt;
+    }
+    void did_change_configuration(const DidChangeConfigurationParams&) override {}
+    void did_change_watched_files(const DidChangeWatchedFilesParams&) override {}
+};
+
+std::string frame(const std::string& body) {
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+void BM_SmallRequestRoundTrip(benchmark::State& state) {
+    int to_server[2];
+    int from_server[2];
+    if (::pipe(to_server) != 0 || ::pipe(from_server) != 0) {
+        state.SkipWithError("pipe failed");
+        return;
+    }
+    std::thread server([&] {
+        (void)serve(to_server[0], from_server[1],
+                    [](const ProtocolClient&) { return std::make_shared<NullHandler>(); });
+        ::close(from_server[1]);
+    });
+    FrameReader answers(from_server[0]);
+    write_all(to_server[1], frame(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})"));
+    (void)answers.next();
+    std::int64_t id = 1;
+    for (auto _ : state) {
+        const std::string request = R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) +
+                                    R"(,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///a.sp"},"position":{"line":12,"character":3}}})";
+        write_all(to_server[1], frame(request));
+        Frame answer = answers.next();
+        benchmark::DoNotOptimize(answer.body);
+    }
+    ::close(to_server[1]);
+    server.join();
+    ::close(to_server[0]);
+    ::close(from_server[0]);
+}
+BENCHMARK(BM_SmallRequestRoundTrip)->UseRealTime();
+
+std::string netlist_text(std::size_t megabytes) {
+    std::string text;
+    const std::string command = "/work/shared/tools/gen-netlist " + std::to_string(megabytes) + " 2>/dev/null";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char chunk[65536];
+        std::size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+            text.append(chunk, got);
+        }
+        ::pclose(pipe);
+    }
+    while (text.size() < megabytes * 1024 * 1024) {  // without the generator: plain element lines
+        text += "R" + std::to_string(text.size()) + " in out 1k\n";
+    }
+    return text;
+}
+
+std::string did_open_body(std::size_t megabytes) {
+    const nlohmann::json message{{"jsonrpc", "2.0"},
+                                 {"method", "textDocument/didOpen"},
+                                 {"params",
+                                  {{"textDocument",
+                                    {{"uri", "file:///bench/big.sp"},
+                                     {"languageId", "spice"},
+                                     {"version", 1},
+                                     {"text", netlist_text(megabytes)}}}}}};
+    return message.dump();
+}
+
+// Framing (read from a pipe) and decoding (UTF-8 check, bounded parse, message, parameters).
+void BM_LargeDidOpenFramingAndDecoding(benchmark::State& state) {
+    const std::string body = did_open_body(20);
+    const std::string framed = frame(body);
+    for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            state.SkipWithError("pipe failed");
+            return;
+        }
+        std::thread writer([&] {
+            write_all(fds[1], framed);
+            ::close(fds[1]);
+        });
+        FrameReader reader(fds[0]);
+        Frame frame_read = reader.next();
+        Incoming incoming = decode_body(frame_read.body);
+        DidOpenTextDocumentParams params;
+        std::string error;
+        if (incoming.kind != Incoming::Kind::message || !from_json(*incoming.message.params, params, error)) {
+            state.SkipWithError("did not decode");
+        }
+        benchmark::DoNotOptimize(params.text_document.text.size());
+        writer.join();
+        ::close(fds[0]);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * framed.size()));
+}
+BENCHMARK(BM_LargeDidOpenFramingAndDecoding)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Decoding alone, for the share of framing in the figure above.
+void BM_LargeDidOpenDecodingOnly(benchmark::State& state) {
+    const std::string body = did_open_body(20);
+    for (auto _ : state) {
+        Incoming incoming = decode_body(body);
+        benchmark::DoNotOptimize(incoming.message.params);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_LargeDidOpenDecodingOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
