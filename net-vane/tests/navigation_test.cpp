@@ -1,0 +1,220 @@
+// Definitions, references and outline symbols computed from real analyses of small fixture
+// trees.
+
+#include "navigation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "convert.hpp"
+#include "file_uri.hpp"
+#include "spice/analysis.hpp"
+#include "support/temp_dir.hpp"
+
+namespace net_vane {
+namespace {
+
+using testing::TempDir;
+
+class DiskLoader final : public spice::FileLoader {
+public:
+    std::optional<std::string> load(const std::filesystem::path& path) override {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+spice::SymbolTable symbols_of(std::string_view text) {
+    return spice::analyze_text(text, spice::Dialect::Hspice, spice::parse_statements(text), false).symbols;
+}
+
+std::size_t offset_of(std::string_view text, std::string_view needle, std::size_t nth = 0) {
+    std::size_t at = text.find(needle);
+    for (std::size_t i = 0; i < nth; ++i) at = text.find(needle, at + 1);
+    EXPECT_NE(at, std::string_view::npos) << needle;
+    return at;
+}
+
+lsp::Location at(std::string uri, std::uint32_t line, std::uint32_t start, std::uint32_t end) {
+    return {std::move(uri), {{line, start}, {line, end}}};
+}
+
+constexpr std::string_view kUri = "file:///proj/top.sp";
+
+class FindDefinition : public ::testing::Test {
+protected:
+    FindDefinition() {
+        dir_.write("cells.sp", "* cells\n.subckt cell a b\n.ends\n");
+        dir_.write("models.lib",
+                   "* corners\n"
+                   ".lib ff\n.model pch pmos\n.endl\n"
+                   ".lib tt\n.model pch pmos\n.endl tt\n");
+        spice::AnalysisOptions options;
+        options.base_dir = dir_.path();
+        DiskLoader loader;
+        analysis_ = spice::analyze_document(kTop, options, loader);
+        cells_ = *path_to_file_uri(std::filesystem::canonical(dir_.path() / "cells.sp"));
+        models_ = *path_to_file_uri(std::filesystem::canonical(dir_.path() / "models.lib"));
+    }
+
+    std::optional<lsp::Location> find(std::size_t offset, bool with_includes = true) const {
+        return find_definition(std::string(kUri), kTop, analysis_.analysis.symbols, offset,
+                               with_includes ? &analysis_.includes : nullptr);
+    }
+
+    static constexpr std::string_view kTop =
+        ".include cells.sp\n"        // 0
+        ".lib models.lib tt\n"       // 1
+        ".model nch nmos\n"          // 2
+        ".subckt buf a b\n"          // 3
+        "M1 a b 0 0 nch\n"           // 4
+        ".ends\n"                    // 5
+        "X1 in out buf\n"            // 6
+        "X2 in out cell\n"           // 7
+        "M2 d g s b pch\n"           // 8
+        "X3 a b nowhere\n"           // 9
+        "X4 c d NOWHERE\n"           // 10
+        ".param vdd=1\n"             // 11
+        "* comment\n";               // 12
+
+    TempDir dir_;
+    spice::DocumentAnalysis analysis_;
+    std::string cells_;
+    std::string models_;
+};
+
+TEST_F(FindDefinition, FollowsIncludesThenLocalThenIncludedThenFirstReference) {
+    const std::string self(kUri);
+    struct Case {
+        std::size_t offset;
+        std::optional<lsp::Location> expected;
+    };
+    const Case cases[] = {
+        {offset_of(kTop, "cells.sp") + 8, at(cells_, 0, 0, 0)},  // end of the path token counts
+        {offset_of(kTop, "models.lib"), at(models_, 0, 0, 0)},
+        {offset_of(kTop, "tt"), at(models_, 4, 5, 7)},  // the section's header name
+        {offset_of(kTop, "nch", 1), at(self, 2, 7, 10)},
+        {offset_of(kTop, "buf", 1), at(self, 3, 8, 11)},  // a model reference finds a subcircuit
+        {offset_of(kTop, "buf"), at(self, 3, 8, 11)},
+        {offset_of(kTop, "cell\n"), at(cells_, 1, 8, 12)},
+        {offset_of(kTop, "pch"), at(models_, 5, 7, 10)},  // only the selected section was kept
+        {offset_of(kTop, "NOWHERE"), at(self, 9, 7, 14)},  // nowhere defined: the first reference
+        {offset_of(kTop, "vdd"), at(self, 11, 7, 10)},
+        {offset_of(kTop, "X1"), std::nullopt},  // an element's own name
+        {offset_of(kTop, "comment"), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find(c.offset), c.expected) << "offset " << c.offset;
+}
+
+TEST_F(FindDefinition, WithoutIncludesSkipsTheIncludeSteps) {
+    EXPECT_EQ(find(offset_of(kTop, "cells.sp"), false), std::nullopt);
+    EXPECT_EQ(find(offset_of(kTop, "cell\n"), false), at(std::string(kUri), 7, 10, 14));
+}
+
+TEST(FindDefinitionUrls, APathWithoutAFileUrlEndsTheSearch) {
+    const std::string text = "X1 a b cell\n.include cells.sp\n";
+    spice::IncludeContext includes;
+    const std::string cells = ".subckt cell a b\n.ends\n";
+    includes.documents.push_back({"relative/cells.sp", cells, symbols_of(cells), std::nullopt});
+    includes.links.push_back({false, "relative/cells.sp", std::nullopt, {21, 29}, {}});
+    const spice::SymbolTable symbols = symbols_of(text);
+    // The first reference would answer, but a definition that cannot be named stops the search.
+    EXPECT_EQ(find_definition("untitled:1", text, symbols, 8, &includes), std::nullopt);
+    EXPECT_EQ(find_definition("untitled:1", text, symbols, 22, &includes), std::nullopt);
+    EXPECT_EQ(find_definition("untitled:1", text, symbols, 8, nullptr), at("untitled:1", 0, 7, 11));
+}
+
+TEST(FindDefinitionExtracted, FindsAReferenceFromTheTextWhenTheTableHasNone) {
+    const std::string text = ".model nch nmos\nM1 d g s b nch\n";
+    const spice::SymbolTable symbols =
+        spice::analyze_text(text, spice::Dialect::Hspice, spice::parse_statements(text), true).symbols;
+    EXPECT_EQ(find_definition("file:///a.sp", text, symbols, offset_of(text, "nch", 1), nullptr),
+              at("file:///a.sp", 0, 7, 10));
+}
+
+TEST(FindReferences, CollectsRelatedKindsSortedAndOnce) {
+    const std::string text =
+        ".model amp nmos\n"   // 0
+        ".subckt amp a b\n"   // 1
+        ".ends\n"             // 2
+        "X1 a b amp\n"        // 3
+        "M1 d g s b AMP\n"    // 4
+        ".param p=1\n"        // 5
+        "X2 a b other\n";     // 6
+    const spice::SymbolTable symbols = symbols_of(text);
+    const std::string uri = "file:///r.sp";
+    const lsp::Location model_def = at(uri, 0, 7, 10);
+    const lsp::Location subckt_def = at(uri, 1, 8, 11);
+    const lsp::Location x1 = at(uri, 3, 7, 10);
+    const lsp::Location m1 = at(uri, 4, 11, 14);
+    using Locations = std::vector<lsp::Location>;
+    struct Case {
+        std::size_t offset;
+        bool declaration;
+        Locations expected;
+    };
+    const Case cases[] = {
+        {offset_of(text, "amp", 2), false, {x1, m1}},
+        {offset_of(text, "AMP"), true, {model_def, subckt_def, x1, m1}},
+        {offset_of(text, "amp"), true, {model_def, subckt_def, x1, m1}},
+        {offset_of(text, "amp", 1), true, {subckt_def, x1, m1}},  // a subcircuit's own kind only
+        {offset_of(text, "amp", 1), false, {x1, m1}},
+        {offset_of(text, "p="), true, {at(uri, 5, 7, 8)}},
+        {offset_of(text, "p="), false, {}},
+        {offset_of(text, "X1"), true, {}},
+        {offset_of(text, "nmos"), true, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(find_references(uri, text, symbols, c.offset, c.declaration), c.expected)
+            << "offset " << c.offset << " declaration " << c.declaration;
+    }
+}
+
+TEST(FindReferences, CountsColumnsInUtf16Units) {
+    const std::string text = "* \xF0\x9F\x98\x80\nX1 a\xC3\xA9 b amp\nX2 \xF0\x9F\x98\x80 b amp\n.model amp nmos\n";
+    const spice::SymbolTable symbols = symbols_of(text);
+    const std::vector<lsp::Location> found = find_references("u", text, symbols, offset_of(text, "amp"), true);
+    ASSERT_EQ(found.size(), 3U);
+    EXPECT_EQ(found[0], at("u", 1, 8, 11));  // the two-byte letter counts one unit
+    EXPECT_EQ(found[1], at("u", 2, 8, 11));  // the four-byte emoji counts two
+    EXPECT_EQ(found[2], at("u", 3, 7, 10));
+}
+
+TEST(DocumentSymbols, NestsSubcircuitMembersAndLeavesLeavesWithoutChildren) {
+    const std::string text =
+        ".subckt amp in out\n"
+        "R1 in out 1k\n"
+        ".param g=2\n"
+        ".ends\n"
+        ".model \xF0\x9F\x98\x80m nmos\n";
+    const std::vector<lsp::DocumentSymbol> symbols = to_document_symbols(symbols_of(text).outline, text);
+    ASSERT_EQ(symbols.size(), 2U);
+    const lsp::DocumentSymbol& amp = symbols[0];
+    EXPECT_EQ(amp.name, "amp");
+    EXPECT_EQ(amp.kind, 3);
+    EXPECT_EQ(amp.range.start, (lsp::Position{0, 0}));
+    EXPECT_EQ(amp.range.end, (lsp::Position{0, 18}));  // its own line only, not its members
+    EXPECT_EQ(amp.selection_range, (lsp::Range{{0, 8}, {0, 11}}));
+    ASSERT_EQ(amp.children.size(), 2U);
+    EXPECT_EQ(amp.children[0].name, "R1");
+    EXPECT_EQ(amp.children[0].kind, 8);
+    EXPECT_EQ(amp.children[0].selection_range, (lsp::Range{{1, 0}, {1, 2}}));
+    EXPECT_EQ(amp.children[1].kind, 13);
+    EXPECT_EQ(symbols[1].kind, 5);
+    EXPECT_EQ(symbols[1].selection_range, (lsp::Range{{4, 7}, {4, 10}}));
+
+    const nlohmann::json json = symbols;
+    EXPECT_TRUE(json[0].contains("children"));
+    EXPECT_FALSE(json[0]["children"][0].contains("children"));
+    EXPECT_FALSE(json[1].contains("children"));
+    EXPECT_FALSE(json[1].contains("detail"));
+    EXPECT_EQ(json[1]["selectionRange"]["end"]["character"], 10);
+
+    EXPECT_EQ(to_document_symbol(text, symbols_of(text).outline[0]), amp);
+}
+
+}  // namespace
+}  // namespace net_vane
