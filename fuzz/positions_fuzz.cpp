@@ -1,0 +1,100 @@
+// Byte offsets and protocol positions convert into each other without loss: every character
+// boundary survives a round trip, every position lands on a boundary inside the text, an
+// offset inside a multi-byte character counts as that character's start, and the list
+// conversion of diagnostics agrees with the single one.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert.hpp"
+#include "spice/text.hpp"
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+bool before(const net_vane::lsp::Position& a, const net_vane::lsp::Position& b) {
+    return a.line < b.line || (a.line == b.line && a.character < b.character);
+}
+
+// Character boundaries as every walk over the text sees them (invalid bytes count one each),
+// the text length included.
+std::vector<std::size_t> boundaries(std::string_view text) {
+    std::vector<std::size_t> out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        out.push_back(pos);
+        pos += spice::decode_utf8(text, pos).length;
+    }
+    out.push_back(text.size());
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::vector<std::size_t> starts = boundaries(text);
+
+    // Round trips, in strictly increasing position order.
+    std::vector<net_vane::lsp::Position> positions;
+    positions.reserve(starts.size());
+    for (const std::size_t offset : starts) {
+        const net_vane::lsp::Position position = net_vane::offset_to_position(text, offset);
+        require(net_vane::position_to_offset(text, position) == offset);
+        if (!positions.empty()) {
+            require(before(positions.back(), position));
+        }
+        positions.push_back(position);
+    }
+
+    // Offsets inside a character count as its start; offsets past the end as the end.
+    std::size_t index = 0;
+    for (std::size_t offset = 0; offset <= size + 2; ++offset) {
+        while (index + 1 < starts.size() && starts[index + 1] <= offset) {
+            ++index;
+        }
+        const net_vane::lsp::Position position = net_vane::offset_to_position(text, offset);
+        require(position == positions[index]);
+        require(net_vane::position_to_offset(text, position) == starts[index]);
+    }
+
+    // Arbitrary positions, taken from the input's own bytes, land on a boundary in the text.
+    const std::uint32_t lines = positions.back().line + 2;
+    for (std::size_t i = 0; i + 1 < size && i < 256; i += 2) {
+        const std::uint32_t line = data[i] % lines;
+        const std::uint32_t character = data[i + 1] < 0xF0 ? data[i + 1] : UINT32_MAX - (data[i + 1] & 0x0F);
+        const std::size_t offset = net_vane::position_to_offset(text, line, character);
+        require(offset <= size);
+        require(std::binary_search(starts.begin(), starts.end(), offset));
+    }
+
+    // The list conversion places every diagnostic as the single one does.
+    std::vector<spice::NetlistDiagnostic> diagnostics;
+    for (std::size_t i = 0; i + 1 < size && i < 64; i += 2) {
+        spice::NetlistDiagnostic diagnostic;
+        diagnostic.message = "m";
+        diagnostic.span = {std::size_t{data[i]} * 7 % (size + 3), std::size_t{data[i + 1]} * 13 % (size + 3)};
+        if (data[i] % 5 == 0) {
+            diagnostic.root_span = spice::Span{data[i + 1], data[i]};
+        }
+        diagnostics.push_back(diagnostic);
+    }
+    const std::vector<net_vane::lsp::Diagnostic> converted = net_vane::to_lsp_diagnostics(diagnostics, text);
+    require(converted.size() == diagnostics.size());
+    for (std::size_t i = 0; i < diagnostics.size(); ++i) {
+        const spice::Span span = diagnostics[i].root_span.value_or(diagnostics[i].span);
+        require(converted[i].range.start == net_vane::offset_to_position(text, span.start));
+        require(converted[i].range.end == net_vane::offset_to_position(text, span.end));
+        require(converted[i] == net_vane::to_lsp_diagnostic(text, diagnostics[i]));
+    }
+    return 0;
+}
