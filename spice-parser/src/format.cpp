@@ -47,7 +47,8 @@ bool contains_crlf(std::string_view text) noexcept {
 
 class DocumentFormatter {
 public:
-    DocumentFormatter(std::string_view text, const FormatOptions& options, std::string& out)
+    DocumentFormatter(std::string_view text, const FormatOptions& options,
+                      format_detail::OutputBuffer& out)
         : text_(text), options_(options), out_(out) {
         const std::uint64_t limit = std::max<std::uint64_t>(20, options.max_width);
         settings_.limit = static_cast<std::size_t>(limit);
@@ -62,12 +63,12 @@ public:
             const format_detail::FormatLine& line = scanner.peek();
             switch (line.kind) {
                 case FormatLineKind::BlankLine:
-                    out_.append(settings_.line_ending);
+                    out_.put(settings_.line_ending);
                     scanner.advance();
                     break;
                 case FormatLineKind::CommentLine:
-                    out_.append(format_detail::trim_end_fast(line.text));
-                    out_.append(settings_.line_ending);
+                    out_.put(format_detail::trim_end_fast(line.text));
+                    out_.put(settings_.line_ending);
                     scanner.advance();
                     break;
                 case FormatLineKind::ElementLine:
@@ -88,7 +89,7 @@ public:
             }
         }
         if (text_.back() != '\n') {
-            out_.resize(out_.size() - settings_.line_ending.size());
+            out_.drop(settings_.line_ending.size());
         }
     }
 
@@ -96,8 +97,8 @@ private:
     void write_as_written(const StatementGroup& group) {
         LineScanner lines = group.lines;
         for (std::size_t i = 0; i < group.line_count; ++i, lines.advance()) {
-            out_.append(format_detail::trim_end_fast(lines.peek().text));
-            out_.append(settings_.line_ending);
+            out_.put(format_detail::trim_end_fast(lines.peek().text));
+            out_.put(settings_.line_ending);
         }
     }
 
@@ -159,7 +160,7 @@ private:
 
     std::string_view text_;
     const FormatOptions& options_;
-    std::string& out_;
+    format_detail::OutputBuffer& out_;
     StatementWrapper::Settings settings_;
     std::vector<std::uint32_t> widths_;
     const std::vector<std::uint32_t> no_widths_;
@@ -173,8 +174,9 @@ std::string format_document(std::string_view text, const FormatOptions& options)
         return out;
     }
     // Formatting mostly removes white space; aligned columns can add some.
-    out.reserve(text.size() + text.size() / 8 + 64);
-    DocumentFormatter(text, options, out).run();
+    format_detail::OutputBuffer buffer(out, text.size() + text.size() / 8 + 64);
+    DocumentFormatter(text, options, buffer).run();
+    buffer.finish();
     return out;
 }
 

@@ -3,8 +3,10 @@
 // Pieces of the netlist formatter, shared by its source files and its tests. Everything here
 // works on views into the caller's text; nothing allocates per line or per token.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -159,6 +161,57 @@ template <class OnToken>
 std::optional<std::string_view> for_each_statement_token(const StatementGroup& group,
                                                          OnToken&& on_token);
 
+// The formatted text being written: a string filled through a cursor, so that the many short
+// pieces (tokens, single spaces) cost no library call each. `finish` cuts it to what was written.
+class OutputBuffer {
+public:
+    OutputBuffer(std::string& text, std::size_t expected);
+
+    void put(std::string_view piece) {
+        const std::size_t size = piece.size();
+        reserve(size);
+        if (size <= 16) {
+            for (std::size_t i = 0; i < size; ++i) {
+                cursor_[i] = piece[i];
+            }
+        } else {
+            std::memcpy(cursor_, piece.data(), size);
+        }
+        cursor_ += size;
+    }
+    void put(char c) {
+        reserve(1);
+        *cursor_++ = c;
+    }
+    void put_spaces(std::size_t count) {
+        reserve(count);
+        if (count <= 16) {
+            for (std::size_t i = 0; i < count; ++i) {
+                cursor_[i] = ' ';
+            }
+        } else {
+            std::memset(cursor_, ' ', count);
+        }
+        cursor_ += count;
+    }
+    // Takes back the last `count` bytes written.
+    void drop(std::size_t count) noexcept { cursor_ -= count; }
+    [[nodiscard]] char* cursor() noexcept { return cursor_; }
+    void finish() { text_.resize(static_cast<std::size_t>(cursor_ - text_.data())); }
+
+private:
+    void reserve(std::size_t count) {
+        if (static_cast<std::size_t>(end_ - cursor_) < count) {
+            grow(count);
+        }
+    }
+    void grow(std::size_t count);
+
+    std::string& text_;
+    char* cursor_ = nullptr;
+    char* end_ = nullptr;
+};
+
 // wrap_statement, one token at a time, appending the lines to `out`.
 class StatementWrapper {
 public:
@@ -170,7 +223,7 @@ public:
     };
 
     // `widths` holds the run's column widths in bytes; empty means no pad widths.
-    StatementWrapper(std::string& out, const Settings& settings,
+    StatementWrapper(OutputBuffer& out, const Settings& settings,
                      const std::vector<std::uint32_t>& widths) noexcept;
 
     void add(FormatToken token, bool is_keyword);
@@ -180,7 +233,7 @@ private:
     void write_token(FormatToken token, bool is_keyword);
     [[nodiscard]] std::size_t pad_width(std::size_t index) const noexcept;
 
-    std::string& out_;
+    OutputBuffer& out_;
     const Settings& settings_;
     const std::vector<std::uint32_t>& widths_;
     std::size_t index_ = 0;

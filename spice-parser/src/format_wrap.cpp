@@ -6,7 +6,7 @@
 
 namespace spice::format_detail {
 
-StatementWrapper::StatementWrapper(std::string& out, const Settings& settings,
+StatementWrapper::StatementWrapper(OutputBuffer& out, const Settings& settings,
                                    const std::vector<std::uint32_t>& widths) noexcept
     : out_(out), settings_(settings), widths_(widths) {}
 
@@ -17,18 +17,18 @@ std::size_t StatementWrapper::pad_width(std::size_t index) const noexcept {
 
 void StatementWrapper::write_token(FormatToken token, bool is_keyword) {
     if (!is_keyword) {
-        out_.append(token.text);
+        out_.put(token.text);
         return;
     }
-    out_.push_back('.');
-    const std::size_t start = out_.size();
-    out_.append(token.text);
+    out_.put('.');
+    out_.put(token.text);
     const DirectiveCase mode = settings_.directive_case;
     if (mode == DirectiveCase::Preserve) {
         return;
     }
-    for (std::size_t i = start; i < out_.size(); ++i) {
-        out_[i] = mode == DirectiveCase::Upper ? ascii_upper(out_[i]) : ascii_lower(out_[i]);
+    char* const end = out_.cursor();
+    for (char* c = end - token.text.size(); c != end; ++c) {
+        *c = mode == DirectiveCase::Upper ? ascii_upper(*c) : ascii_lower(*c);
     }
 }
 
@@ -41,25 +41,25 @@ void StatementWrapper::add(FormatToken token, bool is_keyword) {
 
     if (index_ == 0) {
         write_token(token, is_keyword);
-        out_.append(piece - chars, ' ');
+        out_.put_spaces(piece - chars);
         line_chars_ = piece;
         trailing_pad_ = piece - chars;
     } else if (padded && line_chars_ + piece <= settings_.limit) {
         write_token(token, is_keyword);
-        out_.append(piece - chars, ' ');
+        out_.put_spaces(piece - chars);
         line_chars_ += piece;
         trailing_pad_ = piece - chars;
     } else if (!padded && line_chars_ - trailing_pad_ + 1 + chars <= settings_.limit) {
-        out_.resize(out_.size() - trailing_pad_);
-        out_.push_back(' ');
+        out_.drop(trailing_pad_);
+        out_.put(' ');
         write_token(token, is_keyword);
         line_chars_ = line_chars_ - trailing_pad_ + 1 + chars;
         trailing_pad_ = 0;
     } else {
-        out_.resize(out_.size() - trailing_pad_);
-        out_.append(settings_.line_ending);
-        out_.push_back('+');
-        out_.append(settings_.indent, ' ');
+        out_.drop(trailing_pad_);
+        out_.put(settings_.line_ending);
+        out_.put('+');
+        out_.put_spaces(settings_.indent);
         write_token(token, is_keyword);
         line_chars_ = 1 + settings_.indent + chars;
         trailing_pad_ = 0;
@@ -69,13 +69,13 @@ void StatementWrapper::add(FormatToken token, bool is_keyword) {
 }
 
 void StatementWrapper::finish(std::optional<std::string_view> comment) {
-    out_.resize(out_.size() - trailing_pad_);
+    out_.drop(trailing_pad_);
     trailing_pad_ = 0;
     if (comment) {
-        out_.append("  ");
-        out_.append(*comment);
+        out_.put("  ");
+        out_.put(*comment);
     }
-    out_.append(settings_.line_ending);
+    out_.put(settings_.line_ending);
 }
 
 }  // namespace spice::format_detail

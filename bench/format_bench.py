@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Times `net-vane format` on a 100 MB netlist made of the real corpus netlists.
+
+    bench/format_bench.py [--binary PATH] [--size-mb 100] [--runs 3]
+
+Builds the input by repeating the corpus files that are valid UTF-8 (licence, readme and list
+files left out) until it reaches the size, then runs, pinned to one core with `taskset -c 0`,
+`net-vane format FILE` (output to /dev/null) and `wc -l FILE` on the same file. Prints the best
+wall time of the runs, the throughput in MB/s and the peak resident memory, also as a multiple
+of the input size. Without --binary it builds build/default/net-vane/net-vane first.
+"""
+
+import argparse
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CORPUS = os.path.join(ROOT, "..", "shared", "corpus")
+SKIPPED = ("MANIFEST.md", "simulatable.txt")
+
+
+def corpus_netlists(corpus):
+    texts = []
+    for folder, dirs, files in os.walk(corpus):
+        dirs.sort()
+        for name in sorted(files):
+            upper = name.upper()
+            if name in SKIPPED or upper.startswith(("LICENSE", "README", "COPYING")):
+                continue
+            with open(os.path.join(folder, name), "rb") as data:
+                text = data.read()
+            try:
+                text.decode("utf-8")
+            except UnicodeDecodeError:
+                continue
+            if text and not text.endswith(b"\n"):
+                text += b"\n"
+            texts.append(text)
+    return texts
+
+
+def build_input(path, corpus, size):
+    texts = corpus_netlists(corpus)
+    written = 0
+    with open(path, "wb") as out:
+        while written < size:
+            for text in texts:
+                out.write(text)
+                written += len(text)
+                if written >= size:
+                    break
+    return written
+
+
+def measure(command, runs):
+    best = None
+    peak = 0
+    for _ in range(runs):
+        # A fresh interpreter per run, so RUSAGE_CHILDREN holds this command alone.
+        probe = subprocess.run(
+            [sys.executable, "-c",
+             "import resource,subprocess,sys,time\n"
+             "s=time.perf_counter()\n"
+             "subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,check=True)\n"
+             "print(time.perf_counter()-s, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)",
+             *command],
+            capture_output=True, text=True, check=True)
+        seconds, rss_kb = probe.stdout.split()
+        best = float(seconds) if best is None else min(best, float(seconds))
+        peak = max(peak, int(rss_kb) * 1024)
+    return best, peak
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", help="net-vane executable (default: build it)")
+    parser.add_argument("--corpus", default=CORPUS)
+    parser.add_argument("--size-mb", type=float, default=100)
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+
+    binary = args.binary
+    if binary is None:
+        build = os.path.join(ROOT, "build", "default")
+        subprocess.run(["cmake", "--preset", "default"], cwd=ROOT, check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", build, "--target", "net-vane"], cwd=ROOT, check=True)
+        binary = os.path.join(build, "net-vane", "net-vane")
+    pin = ["taskset", "-c", "0"] if shutil.which("taskset") else []
+
+    with tempfile.TemporaryDirectory(prefix="net-vane-format-bench-") as scratch:
+        netlist = os.path.join(scratch, "big.sp")
+        size = build_input(netlist, args.corpus, int(args.size_mb * 1024 * 1024))
+        rows = [
+            ("net-vane format", measure(pin + [binary, "format", netlist], args.runs)),
+            ("wc -l", measure(pin + ["wc", "-l", netlist], args.runs)),
+        ]
+
+    mb = size / (1024 * 1024)
+    print("input: %.1f MB of corpus netlists%s" % (mb, ", one core (taskset -c 0)" if pin else ""))
+    print("%-16s %9s %9s %12s %10s" % ("command", "seconds", "MB/s", "peak RSS MB", "x input"))
+    for name, (seconds, peak) in rows:
+        print("%-16s %9.3f %9.1f %12.1f %10.2f" % (
+            name, seconds, mb / seconds, peak / (1024 * 1024), peak / size))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
