@@ -7,10 +7,13 @@ Builds the input by repeating the corpus files that are valid UTF-8 (licence, re
 files left out) until it reaches the size, then runs, pinned to one core with `taskset -c 0`,
 `net-vane format FILE` (output to /dev/null) and `wc -l FILE` on the same file. Prints the best
 wall time of the runs, the throughput in MB/s and the peak resident memory, also as a multiple
-of the input size. Without --binary it builds build/default/net-vane/net-vane first.
+of the input size. Without --binary it builds build/default/net-vane/net-vane first. When the
+Google Benchmark program bench/format_bench of the same build exists, its in-process figure for
+format_document alone (no file reading, no output) is added as a last row.
 """
 
 import argparse
+import json
 import os
 import resource
 import shutil
@@ -89,7 +92,8 @@ def main():
         build = os.path.join(ROOT, "build", "default")
         subprocess.run(["cmake", "--preset", "default"], cwd=ROOT, check=True,
                        stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", build, "--target", "net-vane"], cwd=ROOT, check=True)
+        subprocess.run(["cmake", "--build", build, "--target", "net-vane", "format_bench"],
+                       cwd=ROOT, check=True)
         binary = os.path.join(build, "net-vane", "net-vane")
     pin = ["taskset", "-c", "0"] if shutil.which("taskset") else []
 
@@ -101,12 +105,24 @@ def main():
             ("wc -l", measure(pin + ["wc", "-l", netlist], args.runs)),
         ]
 
+    in_process = None
+    program = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(binary))),
+                           "bench", "format_bench")
+    if os.path.exists(program):
+        report = subprocess.run(pin + [program, "--benchmark_format=json"], capture_output=True,
+                                text=True, check=True)
+        in_process = json.loads(report.stdout)["benchmarks"][0]["bytes_per_second"]
+
     mb = size / (1024 * 1024)
     print("input: %.1f MB of corpus netlists%s" % (mb, ", one core (taskset -c 0)" if pin else ""))
     print("%-16s %9s %9s %12s %10s" % ("command", "seconds", "MB/s", "peak RSS MB", "x input"))
     for name, (seconds, peak) in rows:
         print("%-16s %9.3f %9.1f %12.1f %10.2f" % (
             name, seconds, mb / seconds, peak / (1024 * 1024), peak / size))
+    if in_process:
+        print("%-16s %9.3f %9.1f %12s %10s  (format_document alone, in process)" % (
+            "format_document", mb / (in_process / (1024 * 1024)), in_process / (1024 * 1024),
+            "-", "-"))
     return 0
 
 
