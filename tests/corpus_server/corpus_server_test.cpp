@@ -1,0 +1,174 @@
+// Every real netlist of the corpus, opened in the real server at its real path (one server
+// session per source folder): each open is answered with its diagnostics in time, every
+// diagnostic range lies inside the document, the includes the kits ship are found, and the
+// server ends with status 0. Files that are not UTF-8 cannot travel in the protocol and are
+// skipped (and counted).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../../net-vane/tests/support/lsp_session.hpp"
+#include "corpus_files.hpp"
+#include "include_allowances.hpp"
+#include "spice/text.hpp"
+
+namespace net_vane::corpus {
+namespace {
+
+using testing::Json;
+using testing::LspSession;
+using namespace std::chrono_literals;
+
+// Generous: the sanitizer build is many times slower than the optimised one, and the slowest
+// corpus file takes well under a second there.
+constexpr std::chrono::milliseconds open_timeout = 120s;
+
+// A "file" URI for an absolute path: every byte but the unreserved ones and "/" percent-encoded.
+std::string file_uri(const fs::path& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const unsigned char c : path.native()) {
+        const bool plain = std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain && c < 0x80) {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[c >> 4]);
+            uri.push_back(hex[c & 0xF]);
+        }
+    }
+    return uri;
+}
+
+// Line lengths in UTF-16 code units, lines split at "\n" as protocol positions count them.
+std::vector<std::uint64_t> utf16_line_lengths(std::string_view text) {
+    std::vector<std::uint64_t> lengths{0};
+    for (const unsigned char c : text) {
+        if (c == '\n') {
+            lengths.push_back(0);
+        } else if ((c & 0xC0) != 0x80) {
+            lengths.back() += c >= 0xF0 ? 2 : 1;
+        }
+    }
+    return lengths;
+}
+
+bool inside(const Json& position, const std::vector<std::uint64_t>& lines) {
+    if (!position.is_object() || !position["line"].is_number_unsigned() ||
+        !position["character"].is_number_unsigned()) {
+        return false;
+    }
+    const auto line = position["line"].get<std::uint64_t>();
+    return line < lines.size() && position["character"].get<std::uint64_t>() <= lines[line];
+}
+
+bool ordered(const Json& start, const Json& end) {
+    const auto key = [](const Json& p) {
+        return std::pair{p["line"].get<std::uint64_t>(), p["character"].get<std::uint64_t>()};
+    };
+    return key(start) <= key(end);
+}
+
+class CorpusServer : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CorpusServer, EveryNetlistGetsSoundDiagnosticsAndItsIncludesResolve) {
+    const fs::path root = corpus_root();
+    const std::string& folder = GetParam();
+    const std::vector<fs::path> files = netlists_in(root, folder);
+    ASSERT_FALSE(files.empty()) << "no corpus at " << (root / folder);
+
+    LspSession session;
+    const std::optional<Json> initialized = session.initialize();
+    ASSERT_TRUE(initialized && initialized->contains("result")) << "no answer to initialize";
+
+    std::vector<std::size_t> uses(include_allowances.size(), 0);
+    std::size_t opened = 0;
+    std::size_t skipped_not_utf8 = 0;
+    std::size_t diagnostics_seen = 0;
+    std::int64_t version = 0;
+    for (const fs::path& file : files) {
+        const std::string relative = fs::relative(file, root).string();
+        const std::string text = read_file(file);
+        if (!spice::is_valid_utf8(text)) {
+            ++skipped_not_utf8;
+            continue;
+        }
+        const std::string uri = file_uri(file);
+        ++version;
+        session.notify("textDocument/didOpen",
+                       Json{{"textDocument",
+                             {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}});
+        const std::optional<Json> published = session.wait_notification(
+            "textDocument/publishDiagnostics", open_timeout, [&](const Json& message) {
+                const Json& params = message["params"];
+                return params.value("uri", "") == uri && params.value("version", Json()) == version;
+            });
+        ASSERT_TRUE(published.has_value()) << relative << ": no diagnostics within " << open_timeout.count()
+                                           << " ms; server stderr:\n"
+                                           << session.stderr_text();
+        ++opened;
+
+        const std::vector<std::uint64_t> lines = utf16_line_lengths(text);
+        const Json& diagnostics = (*published)["params"]["diagnostics"];
+        ASSERT_TRUE(diagnostics.is_array()) << relative;
+        diagnostics_seen += diagnostics.size();
+        for (const Json& diagnostic : diagnostics) {
+            const Json& range = diagnostic["range"];
+            EXPECT_TRUE(inside(range["start"], lines) && inside(range["end"], lines) &&
+                        ordered(range["start"], range["end"]))
+                << relative << ": range outside the document: " << diagnostic.dump();
+            if (diagnostic.value("code", "") != "spice/include-not-found") {
+                continue;
+            }
+            const std::string message = diagnostic.value("message", "");
+            bool explained = false;
+            for (std::size_t i = 0; i < include_allowances.size() && !explained; ++i) {
+                const IncludeAllowance& allowance = include_allowances[i];
+                if (allowance.folder == folder && std::regex_match(relative, std::regex(allowance.root)) &&
+                    std::regex_match(message, std::regex(allowance.message))) {
+                    ++uses[i];
+                    explained = true;
+                }
+            }
+            EXPECT_TRUE(explained) << relative << ": " << message;
+        }
+
+        session.notify("textDocument/didClose", Json{{"textDocument", {{"uri", uri}}}});
+        const std::optional<Json> cleared = session.wait_notification(
+            "textDocument/publishDiagnostics", open_timeout, [&](const Json& message) {
+                const Json& params = message["params"];
+                return params.value("uri", "") == uri && !params.contains("version");
+            });
+        ASSERT_TRUE(cleared.has_value()) << relative << ": no empty publication after didClose";
+        EXPECT_TRUE((*cleared)["params"]["diagnostics"].empty()) << relative;
+    }
+
+    session.shutdown_and_exit();
+    const std::optional<int> status = session.wait_exit(60s);
+    EXPECT_EQ(status, std::optional<int>(0)) << "server stderr:\n" << session.stderr_text();
+    EXPECT_FALSE(session.malformed_output());
+
+    // An allowance that no longer matches means a problem on purpose went unreported.
+    for (std::size_t i = 0; i < include_allowances.size(); ++i) {
+        if (include_allowances[i].folder == folder) {
+            EXPECT_GT(uses[i], 0U) << "unused allowance (" << include_allowances[i].reason
+                                   << "): " << include_allowances[i].root << " / " << include_allowances[i].message;
+        }
+    }
+    std::cout << folder << ": " << opened << " netlists opened, " << diagnostics_seen << " diagnostics, "
+              << skipped_not_utf8 << " skipped (not UTF-8)\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, CorpusServer, ::testing::ValuesIn(source_folders()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace net_vane::corpus
