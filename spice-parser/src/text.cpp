@@ -139,16 +139,6 @@ bool is_valid_utf8(std::string_view text) noexcept {
     return true;
 }
 
-std::size_t count_chars(std::string_view text) noexcept {
-    std::size_t count = 0;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 bool is_char_boundary(std::string_view text, std::size_t offset) noexcept {
     if (offset == 0 || offset >= text.size()) {
         return offset <= text.size();

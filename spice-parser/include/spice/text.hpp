@@ -36,9 +36,6 @@ struct DecodedChar {
 
 [[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept;
 
-// Number of characters (code points; invalid bytes count one each).
-[[nodiscard]] std::size_t count_chars(std::string_view text) noexcept;
-
 // True when `offset` is 0, the text length, or the first byte of a UTF-8 sequence.
 [[nodiscard]] bool is_char_boundary(std::string_view text, std::size_t offset) noexcept;
 
