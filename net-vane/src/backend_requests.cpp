@@ -2,7 +2,6 @@
 // read lock, held until its answer is built; navigation first brings the stored analysis up to
 // date, hover and formatting use what is stored.
 
-#include <mutex>
 #include <shared_mutex>
 
 #include "backend.hpp"

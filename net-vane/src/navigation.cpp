@@ -96,9 +96,8 @@ std::optional<lsp::Location> find_definition(const std::string& uri, std::string
     if (local) return make_location(uri, text, local->start, local->end);
 
     if (includes != nullptr && (kind == NameKind::Subckt || kind == NameKind::Model)) {
-        if (const std::optional<spice::IncludedDefinition> found = spice::find_definition_in_includes(*includes, name)) {
-            return included_location(*found->document, found->name_span);
-        }
+        const std::optional<spice::IncludedDefinition> found = spice::find_definition_in_includes(*includes, name);
+        if (found) return included_location(*found->document, found->name_span);
     }
 
     const std::vector<spice::Span> references = spice::references_of(symbols, kind, name);

@@ -77,8 +77,8 @@ protected:
 
     // Opens a document and waits for its first diagnostics.
     void open(const std::string& uri, std::string_view text) {
-        session_.notify("textDocument/didOpen",
-                        Json{{"textDocument", {{"uri", uri}, {"languageId", "spice"}, {"version", 1}, {"text", text}}}});
+        const Json document{{"uri", uri}, {"languageId", "spice"}, {"version", 1}, {"text", text}};
+        session_.notify("textDocument/didOpen", Json{{"textDocument", document}});
         ASSERT_TRUE(session_.wait_notification("textDocument/publishDiagnostics", LspSession::default_timeout,
                                                [&](const Json& m) { return m["params"]["uri"] == uri; }));
     }
@@ -256,6 +256,23 @@ TEST_F(EditorFeatures, DocumentsThatAreNotOpenAnswerNull) {
     EXPECT_EQ(result("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}}), nullptr);
     EXPECT_EQ(format(uri, 2), nullptr);
     EXPECT_EQ(format(uri, 2, true), nullptr);
+}
+
+TEST(EditorHover, ReadsTheDialectOfTheSession) {
+    LspSession session;
+    session.initialize(Json{{"dialect", "ngspice"}});
+    const std::string uri = "untitled:tran";
+    const Json document{{"uri", uri}, {"languageId", "spice"}, {"version", 1}, {"text", "  .TRAN 1n 10n\n"}};
+    session.notify("textDocument/didOpen", Json{{"textDocument", document}});
+    const spice::ReferenceEntry* tran =
+        spice::lookup_reference(spice::reference_store(), spice::Dialect::Ngspice, false, ".tran");
+    ASSERT_NE(tran, nullptr);
+    const std::optional<Json> answer = session.request(
+        "textDocument/hover", Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 12}}}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["result"], hover_of(spice::render_reference(*tran, spice::Dialect::Ngspice), range(0, 2, 7)));
+    session.shutdown_and_exit();
+    EXPECT_EQ(session.wait_exit(), 0);
 }
 
 }  // namespace
