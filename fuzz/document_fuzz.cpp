@@ -6,33 +6,18 @@
 // Input: one byte of options, then the root text and the texts of "a.sp", "b.sp" and
 // "lib/c.lib", separated by NUL bytes.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
+#include "include_fixture.hpp"
 #include "spice/includes.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-void require_inside(const spice::Span& span, std::size_t size) { require(span.start <= span.end && span.end <= size); }
+using fuzz::require;
+using fuzz::require_inside;
 
 void require_inside(const std::vector<spice::OutlineSymbol>& outline, std::size_t size) {
     for (const auto& entry : outline) {
@@ -57,76 +42,19 @@ void require_inside(const spice::SymbolTable& symbols, std::size_t size) {
     }
 }
 
-// The scratch folder with the three (empty) included files; removed when the process ends.
-class ScratchFolder {
-public:
-    static constexpr std::array<std::string_view, 3> NAMES = {"a.sp", "b.sp", "lib/c.lib"};
-
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "document_fuzz.XXXXXX").string();
-        require(::mkdtemp(pattern.data()) != nullptr);
-        root_ = fs::canonical(pattern);
-        fs::create_directory(root_ / "lib");
-        for (const std::string_view name : NAMES) {
-            std::ofstream(root_ / name).flush();
-        }
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-
-    [[nodiscard]] const fs::path& root() const noexcept { return root_; }
-
-private:
-    fs::path root_;
-};
-
-class MemoryLoader final : public spice::FileLoader {
-public:
-    explicit MemoryLoader(std::map<fs::path, std::string> files) : files_(std::move(files)) {}
-
-    std::optional<std::string> load(const fs::path& path) override {
-        const auto found = files_.find(path);
-        if (found == files_.end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    }
-
-private:
-    std::map<fs::path, std::string> files_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const ScratchFolder folder;
+    static const fuzz::ScratchFolder folder;
     if (size == 0) {
         return 0;
     }
     const std::uint8_t control = data[0];
-    std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-
-    std::vector<std::string_view> texts;
-    while (texts.size() < ScratchFolder::NAMES.size()) {
-        const std::size_t nul = rest.find('\0');
-        if (nul == std::string_view::npos) {
-            break;
-        }
-        texts.push_back(rest.substr(0, nul));
-        rest.remove_prefix(nul + 1);
-    }
-    texts.push_back(rest);
+    const std::vector<std::string_view> texts =
+        fuzz::split_texts(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
+                          1 + fuzz::ScratchFolder::NAMES.size());
     const std::string_view root_text = texts.front();
-
-    std::map<fs::path, std::string> files;
-    for (std::size_t i = 1; i < texts.size(); ++i) {
-        files.emplace(folder.root() / ScratchFolder::NAMES[i - 1], std::string(texts[i]));
-    }
-    MemoryLoader loader(std::move(files));
+    fuzz::MemoryLoader loader = fuzz::loader_for(folder, std::vector(texts.begin() + 1, texts.end()));
 
     spice::AnalysisOptions options;
     options.base_dir = folder.root();
@@ -157,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const spice::Span& a = result.analysis.diagnostics[i - 1].span;
             const spice::Span& b = diagnostic.span;
             require(a.start < b.start || (a.start == b.start && a.end <= b.end));
+            // The merged list holds no two neighbours alike in place and message.
+            require(!(a == b && result.analysis.diagnostics[i - 1].message == diagnostic.message));
         }
     }
 
