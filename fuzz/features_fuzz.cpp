@@ -46,6 +46,22 @@ void require_exact(std::string_view text, const std::vector<net_vane::lsp::Docum
     }
 }
 
+// The outline converted as every other range is: each span's ends through offset_to_position.
+void require_converted(std::string_view text, const std::vector<spice::OutlineSymbol>& outline,
+                       const std::vector<net_vane::lsp::DocumentSymbol>& symbols) {
+    require(outline.size() == symbols.size());
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const auto range = [text](const spice::Span& span) {
+            return net_vane::lsp::Range{net_vane::offset_to_position(text, span.start),
+                                        net_vane::offset_to_position(text, span.end)};
+        };
+        require(symbols[i].range == range(outline[i].statement_span));
+        require(symbols[i].selection_range == range(outline[i].name_span));
+        require(symbols[i].name == outline[i].name);
+        require_converted(text, outline[i].children, symbols[i].children);
+    }
+}
+
 // The text a location points into: the document's own, or that of an included document.
 std::optional<std::string_view> text_of(const net_vane::lsp::Location& location, const std::string& uri,
                                         std::string_view text, const spice::IncludeContext& includes) {
@@ -130,7 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    require_exact(text, net_vane::to_document_symbols(symbols.outline, text));
+    const std::vector<net_vane::lsp::DocumentSymbol> outline = net_vane::to_document_symbols(symbols.outline, text);
+    require_exact(text, outline);
+    require_converted(text, symbols.outline, outline);
+    // An outline of an older text still converts within the current one.
+    require_exact(text, net_vane::to_document_symbols(old_analysis.analysis.symbols.outline, text));
 
     // Formatting answers one edit over the whole text that turns it into the formatted text.
     const std::uint32_t tab_size = (control & 0x40) != 0 ? UINT32_MAX : control >> 6;
