@@ -1,7 +1,8 @@
 // Byte offsets and protocol positions convert into each other without loss: every character
 // boundary survives a round trip, every position lands on a boundary inside the text, an
-// offset inside a multi-byte character counts as that character's start, and the list
-// conversion of diagnostics agrees with the single one.
+// offset inside a multi-byte character counts as that character's start, a position converts
+// as a plain walk over the characters does, and the list conversion of diagnostics agrees with
+// the single one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "convert.hpp"
+#include "formatting.hpp"
 #include "spice/text.hpp"
 
 namespace {
@@ -36,6 +38,27 @@ std::vector<std::size_t> boundaries(std::string_view text) {
     }
     out.push_back(text.size());
     return out;
+}
+
+// The conversion as the protocol describes it, walked character by character from the start.
+std::size_t walk_to_position(std::string_view text, std::uint32_t line, std::uint32_t character) {
+    std::size_t pos = 0;
+    for (std::uint32_t passed = 0; passed < line;) {
+        if (pos == text.size()) {
+            return text.size();
+        }
+        if (text[pos] == '\n') {
+            ++passed;
+        }
+        pos += spice::decode_utf8(text, pos).length;
+    }
+    std::uint64_t units = 0;
+    while (pos < text.size() && text[pos] != '\n' && units != character) {
+        const spice::DecodedChar decoded = spice::decode_utf8(text, pos);
+        units += decoded.code_point > 0xFFFF ? 2 : 1;
+        pos += decoded.length;
+    }
+    return pos;
 }
 
 }  // namespace
@@ -67,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(net_vane::position_to_offset(text, position) == starts[index]);
     }
 
+    // The end of the document, as a whole-document edit names it.
+    require(net_vane::document_end_position(text) == positions.back());
+
     // Arbitrary positions, taken from the input's own bytes, land on a boundary in the text.
     const std::uint32_t lines = positions.back().line + 2;
     for (std::size_t i = 0; i + 1 < size && i < 256; i += 2) {
@@ -75,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t offset = net_vane::position_to_offset(text, line, character);
         require(offset <= size);
         require(std::binary_search(starts.begin(), starts.end(), offset));
+        require(offset == walk_to_position(text, line, character));
     }
 
     // The list conversion places every diagnostic as the single one does.
