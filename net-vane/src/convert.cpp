@@ -30,30 +30,7 @@ std::size_t columns_between(std::string_view text, std::size_t line_start, std::
     return units;
 }
 
-// The starts of every line, built once for a list of conversions over one text.
-class LineIndex {
-public:
-    explicit LineIndex(std::string_view text) : text_(text) {
-        starts_.push_back(0);
-        for (std::size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', pos + 1)) {
-            starts_.push_back(pos + 1);
-        }
-    }
-
-    [[nodiscard]] lsp::Position position(std::size_t offset) const {
-        const std::size_t clamped = std::min(offset, text_.size());
-        // The last line start at or before the offset.
-        const auto after = std::upper_bound(starts_.begin(), starts_.end(), clamped);
-        const auto line = static_cast<std::size_t>(after - starts_.begin()) - 1;
-        return {saturate(line), saturate(columns_between(text_, starts_[line], clamped))};
-    }
-
-private:
-    std::string_view text_;
-    std::vector<std::size_t> starts_;
-};
-
-lsp::Diagnostic convert(spice::NetlistDiagnostic diagnostic, const LineIndex& index) {
+lsp::Diagnostic convert(spice::NetlistDiagnostic diagnostic, const PositionIndex& index) {
     const spice::Span span = diagnostic.root_span.value_or(diagnostic.span);
     lsp::Diagnostic result;
     result.range = {index.position(span.start), index.position(span.end)};
@@ -64,6 +41,21 @@ lsp::Diagnostic convert(spice::NetlistDiagnostic diagnostic, const LineIndex& in
 }
 
 }  // namespace
+
+PositionIndex::PositionIndex(std::string_view text) : text_(text) {
+    line_starts_.push_back(0);
+    for (std::size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', pos + 1)) {
+        line_starts_.push_back(pos + 1);
+    }
+}
+
+lsp::Position PositionIndex::position(std::size_t offset) const {
+    const std::size_t clamped = std::min(offset, text_.size());
+    // The last line start at or before the offset.
+    const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), clamped);
+    const auto line = static_cast<std::size_t>(after - line_starts_.begin()) - 1;
+    return {saturate(line), saturate(columns_between(text_, line_starts_[line], clamped))};
+}
 
 lsp::Position offset_to_position(std::string_view text, std::size_t offset) {
     const std::size_t clamped = std::min(offset, text.size());
@@ -96,14 +88,14 @@ std::size_t position_to_offset(std::string_view text, const lsp::Position& posit
 }
 
 lsp::Diagnostic to_lsp_diagnostic(std::string_view text, spice::NetlistDiagnostic diagnostic) {
-    return convert(std::move(diagnostic), LineIndex(text));
+    return convert(std::move(diagnostic), PositionIndex(text));
 }
 
 std::vector<lsp::Diagnostic> to_lsp_diagnostics(std::vector<spice::NetlistDiagnostic> diagnostics,
                                                 std::string_view text) {
     std::vector<lsp::Diagnostic> result;
     if (diagnostics.empty()) return result;
-    const LineIndex index(text);
+    const PositionIndex index(text);
     result.reserve(diagnostics.size());
     for (auto& diagnostic : diagnostics) result.push_back(convert(std::move(diagnostic), index));
     return result;

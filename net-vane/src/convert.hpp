@@ -32,6 +32,21 @@ namespace net_vane {
 [[nodiscard]] std::vector<lsp::Diagnostic> to_lsp_diagnostics(std::vector<spice::NetlistDiagnostic> diagnostics,
                                                               std::string_view text);
 
+// Converts many offsets of one text as offset_to_position does, without scanning the text from
+// its start each time: a diagnostic list, an outline or a reference list of a large netlist can
+// hold hundreds of thousands of spans. The text must outlive the index.
+class PositionIndex {
+public:
+    explicit PositionIndex(std::string_view text);
+
+    [[nodiscard]] lsp::Position position(std::size_t offset) const;
+    [[nodiscard]] lsp::Range range(spice::Span span) const { return {position(span.start), position(span.end)}; }
+
+private:
+    std::string_view text_;
+    std::vector<std::size_t> line_starts_;
+};
+
 [[nodiscard]] lsp::Location make_location(const std::string& uri, std::string_view text, std::size_t start,
                                           std::size_t end);
 

@@ -4,51 +4,12 @@
 
 #include "convert.hpp"
 #include "file_uri.hpp"
-#include "spice/text.hpp"
 
 namespace net_vane {
 
 namespace {
 
 using spice::NameKind;
-
-// Converts many offsets of one text as offset_to_position does, without scanning the text from
-// its start each time: an outline or a reference list of a large netlist holds hundreds of
-// thousands of spans.
-class PositionIndex {
-public:
-    explicit PositionIndex(std::string_view text) : text_(text) {
-        starts_.push_back(0);
-        for (std::size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', pos + 1)) {
-            starts_.push_back(pos + 1);
-        }
-    }
-
-    [[nodiscard]] lsp::Position position(std::size_t offset) const {
-        const std::size_t clamped = std::min(offset, text_.size());
-        const auto after = std::upper_bound(starts_.begin(), starts_.end(), clamped);
-        const auto line = static_cast<std::size_t>(after - starts_.begin()) - 1;
-        // Whole characters only: one that the offset cuts is not counted.
-        std::size_t units = 0;
-        for (std::size_t pos = starts_[line]; pos < clamped;) {
-            const spice::DecodedChar decoded = spice::decode_utf8(text_, pos);
-            if (pos + decoded.length > clamped) break;
-            units += decoded.code_point > 0xFFFF ? 2 : 1;
-            pos += decoded.length;
-        }
-        return {saturate(line), saturate(units)};
-    }
-
-    [[nodiscard]] lsp::Range range(spice::Span span) const { return {position(span.start), position(span.end)}; }
-
-private:
-    static std::uint32_t saturate(std::size_t value) noexcept {
-        return static_cast<std::uint32_t>(std::min<std::size_t>(value, UINT32_MAX));
-    }
-
-    std::string_view text_;
-    std::vector<std::size_t> starts_;
-};
 
 // A location in an included document; nothing when its path has no "file" URL.
 std::optional<lsp::Location> included_location(const spice::IncludedDocument& document, spice::Span span) {
