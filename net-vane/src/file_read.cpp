@@ -1,7 +1,8 @@
 #include "file_read.hpp"
 
-#include <array>
 #include <cerrno>
+
+#include "spice/large_buffer.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,14 +21,22 @@ std::error_code read_whole_file(const std::filesystem::path& path, std::string& 
     if (fd < 0) {
         return last_error();
     }
+    // Read straight into the result: a netlist can be hundreds of megabytes, and a bounce
+    // buffer would copy every byte once more. The size from fstat is only a first guess; the
+    // file may grow or shrink while it is read.
     struct stat info {};
+    std::size_t capacity = 64 * 1024;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        text.reserve(static_cast<std::size_t>(info.st_size));
+        capacity = static_cast<std::size_t>(info.st_size) + 1;
     }
     std::error_code error;
-    std::array<char, 64 * 1024> chunk{};
+    std::size_t size = 0;
+    spice::resize_large_buffer(text, capacity);
     for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (size == text.size()) {
+            text.resize(text.size() * 2);
+        }
+        const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -38,8 +47,9 @@ std::error_code read_whole_file(const std::filesystem::path& path, std::string& 
         if (got == 0) {
             break;
         }
-        text.append(chunk.data(), static_cast<std::size_t>(got));
+        size += static_cast<std::size_t>(got);
     }
+    text.resize(size);
     ::close(fd);
     return error;
 }

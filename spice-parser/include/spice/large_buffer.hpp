@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace spice {
+
+// Resizes `text` to `size` bytes for a buffer that is about to be filled in bulk. A large
+// buffer is first marked for transparent huge pages, before anything touches it: filling a
+// fresh buffer of a hundred megabytes otherwise costs one page fault per 4 kB, which on some
+// machines takes longer than the work that fills it. Only a hint; where the system refuses
+// it, the buffer works all the same.
+void resize_large_buffer(std::string& text, std::size_t size);
+
+}  // namespace spice
