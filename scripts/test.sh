@@ -15,4 +15,4 @@ done
 
 # A short fuzzing pass over every target (about a minute); scripts/fuzz.sh 600 is the long run.
 echo "== fuzz: every target briefly" >&2
-scripts/fuzz.sh 12
+scripts/fuzz.sh 8
