@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include "file_uri.hpp"
+#include "spice/include_resolution.hpp"
 #include "spice/seeded_hash.hpp"
 #include "spice/text.hpp"
 
@@ -74,6 +76,10 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path) 
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
 
+    // A file larger than the whole load budget of an analysis can never be taken; refusing it
+    // here, before the buffer is sized from the reported length, keeps a huge sparse file
+    // from allocating terabytes.
+    if (static_cast<std::uint64_t>(info.st_size) > spice::DEFAULT_INCLUDE_LOAD_BUDGET) return std::nullopt;
     const auto size = static_cast<std::size_t>(info.st_size);
     auto text = read_up_to(fd.get(), size);
     if (!text) return std::nullopt;
