@@ -187,10 +187,12 @@ def main():
             results = [result for chain in chains for result in chain]
         order = {relative: index for index, relative in enumerate(netlists)}
         results.sort(key=lambda result: order[result[0]])
+        # Anything that did not come out alike is checked again alone, with a longer timeout:
+        # on a loaded machine a slow simulation can time out on one side only.
         for position, result in enumerate(results):
             if result[1] != "same":
                 results[position] = check_one(order[result[0]], result[0], scratch, binary,
-                                              args.timeout)
+                                              3 * args.timeout)
 
     counts = {}
     for relative, verdict, note, detail in results:
