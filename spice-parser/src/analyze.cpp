@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "analyze_internal.hpp"
+#include "spice/large_buffer.hpp"
 
 namespace spice {
 
@@ -45,6 +46,7 @@ void collect_statements(std::string_view text, TSNode node, std::vector<SpannedS
         return false;
     });
     statements.reserve(statements.size() + count);
+    advise_huge_pages(statements.data() + statements.size(), count * sizeof(SpannedStatement));
 
     walk_preorder(node, [&](TSNode current) {
         if (!kinds.contains(ts_node_symbol(current))) {

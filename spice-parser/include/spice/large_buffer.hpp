@@ -12,4 +12,8 @@ namespace spice {
 // it, the buffer works all the same.
 void resize_large_buffer(std::string& text, std::size_t size);
 
+// The same hint for `bytes` of untouched memory at `data` (for instance the spare capacity of a
+// freshly reserved vector). Only the whole huge pages inside the range are marked.
+void advise_huge_pages(const void* data, std::size_t bytes) noexcept;
+
 }  // namespace spice
