@@ -1,4 +1,5 @@
 #include "path_display.hpp"
+#include "spice/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(Utf8Lossy, EachMaximalIllFormedSequenceBecomesOneReplacementMark) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes));
-        EXPECT_EQ(utf8_lossy(c.bytes), c.shown);
+        EXPECT_EQ(spice::to_utf8_lossy(c.bytes), c.shown);
     }
 }
 

@@ -36,6 +36,10 @@ struct DecodedChar {
 
 [[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept;
 
+// The bytes as text for a message: each maximal ill-formed subsequence becomes one U+FFFD
+// (the Unicode recommended practice), so a truncated character shows as a single mark.
+[[nodiscard]] std::string to_utf8_lossy(std::string_view bytes);
+
 // True when `offset` is 0, the text length, or the first byte of a UTF-8 sequence.
 [[nodiscard]] bool is_char_boundary(std::string_view text, std::size_t offset) noexcept;
 
