@@ -1,5 +1,6 @@
 #include "file_read.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "spice/large_buffer.hpp"
@@ -25,9 +26,12 @@ std::error_code read_whole_file(const std::filesystem::path& path, std::string& 
     // buffer would copy every byte once more. The size from fstat is only a first guess; the
     // file may grow or shrink while it is read.
     struct stat info {};
+    // The first allocation never trusts more than 1 GiB of reported size (a sparse file can
+    // claim terabytes); beyond that the buffer grows only with bytes actually read.
+    constexpr std::size_t max_first_capacity = std::size_t{1} << 30;
     std::size_t capacity = 64 * 1024;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        capacity = static_cast<std::size_t>(info.st_size) + 1;
+        capacity = std::min(static_cast<std::size_t>(info.st_size) + 1, max_first_capacity);
     }
     std::error_code error;
     std::size_t size = 0;
