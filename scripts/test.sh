@@ -14,7 +14,11 @@ for preset in default sanitize; do
   cmake --build --preset "$preset" -j "$jobs"
   log=$(mktemp)
   status=0
-  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log" || status=$?
+  # The simulation comparison runs ngspice, not our code, for nearly all of its time: once, in
+  # the optimised pass, is enough.
+  exclude=()
+  [ "$preset" = sanitize ] && exclude=(--label-exclude simulation)
+  ctest --preset "$preset" -j "$jobs" "${exclude[@]}" 2>&1 | tee "$log" || status=$?
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
   rm -f "$log"
   if [ -n "$summary" ]; then
