@@ -326,7 +326,7 @@ TEST(LspServer, WaitingCancellationAnswersCanceled) {
     EXPECT_EQ(answers, expected);
 }
 
-TEST(LspServer, WaitingExitCancelsRequestsAndNothingIsHandledAfterIt) {
+TEST(LspServer, RequestsBeforeExitAreAnsweredInOrderAndNothingIsHandledAfterIt) {
     std::vector<Json> answers = transcript({
         request(1, "initialize"),
         notification("textDocument/didOpen", paused_open),
@@ -342,8 +342,11 @@ TEST(LspServer, WaitingExitCancelsRequestsAndNothingIsHandledAfterIt) {
         result(1, initialize_result),
         called("did_open file:///p.sp"),
         published("file:///p.sp", 1),
-        error(2, -32800, "Canceled"),
-        error(3, -32800, "Canceled"),
+        called("hover 4:7"),
+        result(2, Json{{"contents", {{"kind", "markdown"}, {"value", "text"}}},
+                       {"range", {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 1}, {"character", 3}}}}}}),
+        called("shutdown"),
+        result(3, nullptr),
     };
     EXPECT_EQ(answers, expected);
 }

@@ -138,8 +138,8 @@ void Dispatcher::dispatch(const Message& message, const CancelProbe& cancelled) 
 
     // The life cycle.
     if (method->route == Route::exit) {
-        // Requests still waiting see the "exit" through the cancel probe and are answered
-        // "Canceled"; nothing else is in progress while a message is dispatched.
+        // Messages are handled one at a time, so no request is in progress here to cancel;
+        // the ones that arrived before the "exit" have been answered in order.
         connection_.set_state(ConnectionState::exited);
         return;
     }

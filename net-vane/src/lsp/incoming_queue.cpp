@@ -44,9 +44,6 @@ bool cancels(const Incoming& item, const RequestId& id) {
     if (message.kind == Message::Kind::response) {
         return false;
     }
-    if (message.method == "exit") {
-        return true;
-    }
     if (message.method != "$/cancelRequest" || message.id || !message.params || !message.params->is_object()) {
         return false;
     }

@@ -37,8 +37,8 @@ private:
     bool stopped_ = false;
 };
 
-// Whether `item` cancels the request `id` once it is dispatched: an "exit", or a
-// "$/cancelRequest" notification naming that id.
+// Whether `item` cancels the request `id` once it is dispatched: a "$/cancelRequest"
+// notification naming that id.
 [[nodiscard]] bool cancels(const Incoming& item, const RequestId& id);
 
 }  // namespace net_vane::lsp
