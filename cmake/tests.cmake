@@ -1,3 +1,17 @@
+# The heavy headers every test program includes, compiled once and reused by all of them.
+add_library(net_vane_test_pch STATIC "${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp")
+target_link_libraries(net_vane_test_pch PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json
+                                                net_vane_warnings)
+target_precompile_headers(net_vane_test_pch PRIVATE
+  <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
+  <filesystem> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
+
+# Makes a test program use the shared precompiled header.
+function(net_vane_use_test_pch target)
+  target_precompile_headers(${target} REUSE_FROM net_vane_test_pch)
+  target_link_libraries(${target} PRIVATE nlohmann_json::nlohmann_json)
+endfunction()
+
 # net_vane_add_tests(TARGET_PREFIX LIBS... ) builds one GoogleTest program per tests/*_test.cpp
 # file beside the calling CMakeLists, so a test file has its own program and can be run alone.
 function(net_vane_add_tests prefix)
@@ -11,6 +25,7 @@ function(net_vane_add_tests prefix)
       NET_VANE_CORPUS_DIR="${NET_VANE_CORPUS_DIR}"
       NET_VANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       NET_VANE_BINARY="$<TARGET_FILE:net-vane>")
+    net_vane_use_test_pch(${_target})
     gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endforeach()
 endfunction()

@@ -3,27 +3,27 @@
 # the reference entries and the recorded sessions under fuzz/seeds/.
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]  (default 10 seconds, every target)
 #
-# For a target NAME_fuzz the seeds are: what earlier runs found (build/fuzz/runs/NAME_fuzz),
+# For a target NAME_fuzz the seeds are: what earlier runs found (build/sanitize/runs/NAME_fuzz),
 # fuzz/seeds/NAME/, small corpus netlists when fuzz/seeds/NAME.from-corpus exists, and the
 # folders listed (relative to the repository) in fuzz/seeds/NAME.dirs. fuzz/NAME.dict, when
-# present, is the target's dictionary. A failing input is left as build/fuzz/runs/NAME_fuzz-crash-*.
+# present, is the target's dictionary. A failing input is left as build/sanitize/runs/NAME_fuzz-crash-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
 scripts/setup.sh
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$(nproc)"
 
-work=build/fuzz/runs
+work=build/sanitize/runs
 mkdir -p "$work"
 corpus_dir=../shared/corpus
 
 targets=()
 if (($#)); then
-  for name in "$@"; do targets+=("build/fuzz/fuzz/${name%_fuzz}_fuzz"); done
+  for name in "$@"; do targets+=("build/sanitize/fuzz/${name%_fuzz}_fuzz"); done
 else
-  targets=(build/fuzz/fuzz/*_fuzz)
+  targets=(build/sanitize/fuzz/*_fuzz)
 fi
 
 for target in "${targets[@]}"; do
