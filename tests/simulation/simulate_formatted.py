@@ -158,7 +158,7 @@ def main():
     parser.add_argument("--binary", required=True, help="the net-vane executable")
     parser.add_argument("--corpus", required=True, help="the corpus folder")
     parser.add_argument("--list", required=True, help="file of corpus-relative netlist paths")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)) or 1)
     parser.add_argument("--timeout", type=int, default=20)
     args = parser.parse_args()
 
