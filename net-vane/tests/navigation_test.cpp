@@ -5,38 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "convert.hpp"
 #include "file_uri.hpp"
 #include "spice/analysis.hpp"
+#include "support/analysis_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
+using testing::DiskLoader;
 using testing::TempDir;
-
-class DiskLoader final : public spice::FileLoader {
-public:
-    std::optional<std::string> load(const std::filesystem::path& path) override {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-};
-
-spice::SymbolTable symbols_of(std::string_view text) {
-    return spice::analyze_text(text, spice::Dialect::Hspice, spice::parse_statements(text), false).symbols;
-}
-
-std::size_t offset_of(std::string_view text, std::string_view needle, std::size_t nth = 0) {
-    std::size_t at = text.find(needle);
-    for (std::size_t i = 0; i < nth; ++i) at = text.find(needle, at + 1);
-    EXPECT_NE(at, std::string_view::npos) << needle;
-    return at;
-}
+using testing::offset_of;
+using testing::symbols_of;
 
 lsp::Location at(std::string uri, std::uint32_t line, std::uint32_t start, std::uint32_t end) {
     return {std::move(uri), {{line, start}, {line, end}}};
