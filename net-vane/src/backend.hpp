@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <asio/thread_pool.hpp>
@@ -141,6 +142,18 @@ private:
         mutable std::shared_mutex mutex;
         T value;
     };
+
+    // Answers `read(document)` for the open document at `uri`, under the documents read lock
+    // held until `read` returns; nothing (null) when the document is not open. `read` returns
+    // the request's optional answer.
+    template <typename Read>
+    auto read_open_document(std::string_view uri, Read read) const
+        -> decltype(read(std::declval<const Document&>())) {
+        const std::shared_lock lock(documents_->mutex);
+        const auto found = documents_->value.find(uri);
+        if (found == documents_->value.end()) return std::nullopt;
+        return read(found->second);
+    }
 
     // The body of a debounce task; runs on a worker, on a copy of the server object.
     void analysis_task(const TaskControl& control, const std::string& uri) const;
