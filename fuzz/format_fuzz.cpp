@@ -8,35 +8,9 @@
 #include <string_view>
 
 #include "spice/format.hpp"
-#include "spice/text.hpp"
+#include "../spice-parser/tests/support/significant_characters.hpp"
 
-namespace {
-
-// Non-white-space characters in order, ASCII-lower-cased, without the "+" that opens a line.
-std::string visible_characters(std::string_view text) {
-    std::string out;
-    bool line_start = true;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (text[pos] == '\n') {
-            line_start = true;
-            ++pos;
-            continue;
-        }
-        if (const std::size_t n = spice::white_space_length_at(text, pos)) {
-            pos += n;
-            continue;
-        }
-        if (!(line_start && text[pos] == '+')) {
-            out.push_back(spice::ascii_lower(text[pos]));
-        }
-        line_start = false;
-        ++pos;
-    }
-    return out;
-}
-
-}  // namespace
+using spice::testing::significant_characters;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) {
@@ -51,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string formatted = spice::format_document(text, options);
 
-    if (visible_characters(formatted) != visible_characters(text)) {
+    if (significant_characters(formatted) != significant_characters(text)) {
         std::abort();
     }
     // Growth comes only from column padding (at most the widest token per column and line),

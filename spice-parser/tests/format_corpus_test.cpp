@@ -13,10 +13,12 @@
 
 #include "spice/format.hpp"
 #include "spice/text.hpp"
+#include "support/significant_characters.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using spice::testing::significant_characters;
 
 // Corpus files whose formatted text the formatter itself formats differently, with the reason.
 // None is known; the two input shapes that do it (a lone "." with continuation lines, an
@@ -39,34 +41,6 @@ std::string read_file(const fs::path& path) {
     std::ostringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
-}
-
-// The non-white-space characters of a text, ASCII letters lower-cased, without the "+" that
-// opens a continuation line.
-std::string significant_characters(std::string_view text) {
-    std::string out;
-    bool line_start = true;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (text[pos] == '\n') {
-            line_start = true;
-            ++pos;
-            continue;
-        }
-        if (const std::size_t ws = spice::white_space_length_at(text, pos)) {
-            pos += ws;
-            continue;
-        }
-        if (line_start && text[pos] == '+') {
-            line_start = false;
-            ++pos;
-            continue;
-        }
-        line_start = false;
-        out.push_back(spice::ascii_lower(text[pos]));
-        ++pos;
-    }
-    return out;
 }
 
 std::string first_differing_line(std::string_view a, std::string_view b) {
