@@ -1,3 +1,19 @@
+/*
+ * The line grammar's parse tables and lexer for the tree-sitter library (ABI version 14),
+ * exported as tree_sitter_spice. grammar.js states the same grammar in the generator's
+ * language; this file, in the layout the generator writes, is kept by hand beside it: the build
+ * never runs `tree-sitter generate` and scripts/setup.sh installs no generator, so a change to
+ * either file is made to both.
+ *
+ * grammar/tests/grammar_test.cpp (the program grammar_grammar_test in the build's grammar/
+ * folder) pins what a change must keep or update: the language record (version, counts,
+ * symbols in order with visibility and naming), the kind and extent of each line token, and
+ * the error nodes for characters that start no line. The spice-parser tests parse through it.
+ *
+ * The pragma below is the one place that quiets -Wmissing-field-initializers for these
+ * tables; the target builds with the project's -Wall -Wextra -Werror.
+ */
+
 #include <tree_sitter/parser.h>
 
 #if defined(__GNUC__) || defined(__clang__)
