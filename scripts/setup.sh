@@ -7,7 +7,7 @@ packages=(
   libtree-sitter-dev nlohmann-json3-dev libcli11-dev liburiparser-dev libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  ngspice neovim
+  ngspice neovim emacs-nox elpa-eglot
 )
 
 missing=()

@@ -1,6 +1,7 @@
--- Opens a netlist that includes another file, attaches net-vane, and checks what an editor
--- user sees: diagnostics, a hover on a .model line, go-to-definition of a subcircuit defined
--- in the included file, and whole-buffer formatting written back to disk.
+-- Loads the README's set-up (examples/editors/net-vane.lua), opens a netlist that includes
+-- another file, and checks what an editor user sees: the server attached, diagnostics, a hover
+-- on a .model line, go-to-definition of a subcircuit defined in the included file, and
+-- whole-buffer formatting written back to disk.
 
 local failures = {}
 local function check(condition, what)
@@ -46,11 +47,18 @@ local function run()
     '',
   }, '\n'))
 
+  -- The set-up finds 'net-vane' on PATH, as a user's does: it must be the binary under test.
+  check(vim.fn.exepath('net-vane') == binary, 'net-vane on PATH is ' .. vim.fn.exepath('net-vane'))
+  dofile(assert(os.getenv('NET_VANE_NEOVIM_SETUP'), 'NET_VANE_NEOVIM_SETUP is not set'))
+
   vim.cmd('edit ' .. vim.fn.fnameescape(top))
   local bufnr = vim.api.nvim_get_current_buf()
-  local client_id = vim.lsp.start_client({ name = 'net-vane', cmd = { binary }, root_dir = dir })
-  check(client_id ~= nil, 'the client started')
-  vim.lsp.buf_attach_client(bufnr, client_id)
+  local attached = vim.wait(30000, function()
+    return #vim.lsp.buf_get_clients(bufnr) > 0
+  end, 20)
+  local client_id = assert(attached and next(vim.lsp.buf_get_clients(bufnr)),
+    'the set-up attached no client to the netlist')
+  check(vim.lsp.get_client_by_id(client_id).name == 'net-vane', 'the client is net-vane')
 
   local got_diagnostics = vim.wait(10000, function()
     return #vim.diagnostic.get(bufnr) > 0
