@@ -31,26 +31,6 @@
     (insert-file-contents-literally path)
     (buffer-string)))
 
-(defun eglot-session-run ()
-  (let ((binary (or (getenv "NET_VANE_BINARY") (error "NET_VANE_BINARY is not set")))
-        (setup (or (getenv "NET_VANE_EMACS_SETUP") (error "NET_VANE_EMACS_SETUP is not set")))
-        (dir (file-name-as-directory (make-temp-file "net-vane-eglot" t))))
-    ;; -Q leaves out Debian's add-on packages; a user's Emacs activates them at start-up.
-    (unless (require 'eglot nil t)
-      (require 'package)
-      (add-to-list 'package-directory-list "/usr/share/emacs/site-lisp/elpa")
-      (package-initialize))
-    ;; A loaded machine may answer slowly: wait long rather than fail.
-    (setq jsonrpc-default-request-timeout 60
-          eglot-connect-timeout 60)
-    ;; The set-up finds "net-vane" on the path, as a user's does: it must be the binary under test.
-    (eglot-session-check (equal (executable-find "net-vane") binary)
-                         (format "net-vane on the path is %s" (executable-find "net-vane")))
-    (load setup nil t)
-
-    (unwind-protect (eglot-session-in dir)
-      (delete-directory dir t))))
-
 (defun eglot-session-in (dir)
   (eglot-session-write (concat dir "amp.sp")
                        '("* amplifier cell" ".subckt amp in out" "R1 in out 1k" ".ends amp" ""))
@@ -105,7 +85,27 @@
           (written (eglot-session-read top)))
       (eglot-session-check (equal written expected) (format "formatted file on disk:\n%s" written)))
 
-    (eglot-shutdown (eglot-current-server) nil 60))))
+    (eglot-shutdown (eglot-current-server) nil 60)))
+
+(defun eglot-session-run ()
+  (let ((binary (or (getenv "NET_VANE_BINARY") (error "NET_VANE_BINARY is not set")))
+        (setup (or (getenv "NET_VANE_EMACS_SETUP") (error "NET_VANE_EMACS_SETUP is not set")))
+        (dir (file-name-as-directory (make-temp-file "net-vane-eglot" t))))
+    ;; -Q leaves out Debian's add-on packages; a user's Emacs activates them at start-up.
+    (unless (require 'eglot nil t)
+      (require 'package)
+      (add-to-list 'package-directory-list "/usr/share/emacs/site-lisp/elpa")
+      (package-initialize))
+    ;; A loaded machine may answer slowly: wait long rather than fail.
+    (setq jsonrpc-default-request-timeout 60
+          eglot-connect-timeout 60)
+    ;; The set-up finds "net-vane" on the path, as a user's does: it must be the binary under test.
+    (eglot-session-check (equal (executable-find "net-vane") binary)
+                         (format "net-vane on the path is %s" (executable-find "net-vane")))
+    (load setup nil t)
+
+    (unwind-protect (eglot-session-in dir)
+      (delete-directory dir t))))
 
 (condition-case err
     (eglot-session-run)
