@@ -447,6 +447,35 @@ TEST_F(IncludesTest, UnknownModelWarningsAnsweredByIncludedDefinitionsAreDropped
                                                   "'nowhere' is not defined as a model or subcircuit"}));
 }
 
+// A reference is answered by a binned model in an included file; renaming the bins away, or
+// keeping them outside the selected section, leaves the warning at the first use.
+TEST_F(IncludesTest, BinnedModelsInIncludedFilesAnswerUnknownModelWarnings) {
+    struct Case {
+        std::string directive;
+        std::string library;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {".include models.sp", ".model nch.1 nmos\n.model nch.2 nmos\n.subckt XOR a b\n.ends\n", false},
+        {".include models.sp", ".model NCH.10 nmos\n.subckt xor a b\n.ends\n", false},
+        {".include models.sp", ".model pch.1 pmos\n.subckt XOR a b\n.ends\n", true},
+        {".lib models.sp tt", ".lib tt\n.model nch.1 nmos\n.subckt XOR a b\n.ends\n.endl\n", false},
+        {".lib models.sp ff", ".lib tt\n.model nch.1 nmos\n.endl\n.lib ff\n.subckt XOR a b\n.ends\n.endl\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directive + " of «" + c.library + "»");
+        write("models.sp", c.library);
+        const std::string root = c.directive + "\nm1 d g s b nch L=0.6u\nm2 d g s b NCH\nX1 1 2 XOR params: p1=1\n";
+        const DocumentAnalysis result = analyze(root);
+        std::vector<NetlistDiagnostic> expected;
+        if (c.warned) {
+            expected.push_back(include_warning("'nch' is not defined as a model or subcircuit", "spice/unknown-model",
+                                               span_of(root, "nch")));
+        }
+        EXPECT_EQ(result.analysis.diagnostics, expected);
+    }
+}
+
 TEST(QuotedName, TakesTheTextBetweenTheFirstTwoQuotes) {
     EXPECT_EQ(quoted_name("'amp' is not defined as a model or subcircuit"), "amp");
     EXPECT_EQ(quoted_name("x '' y"), "");
@@ -604,6 +633,19 @@ TEST_F(IncludesTest, FindDefinitionPrefersAModelInAnyDocument) {
     EXPECT_EQ(sub->name_span, span_of(a, "only_sub"));
 
     EXPECT_EQ(find_definition_in_includes(result.includes, "absent"), std::nullopt);
+}
+
+TEST_F(IncludesTest, FindDefinitionTakesTheFirstBinOfABinnedModel) {
+    const std::string a = ".subckt nch a b\n.ends\n";
+    const std::string b = "* b\n.model nch.2 nmos\n.model NCH.1 nmos\n";
+    write("a.sp", a);
+    write("b.sp", b);
+    const DocumentAnalysis result = analyze(".include a.sp\n.include b.sp\n");
+    const std::optional<IncludedDefinition> found = find_definition_in_includes(result.includes, "Nch");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->document, &result.includes.documents[1]);
+    EXPECT_EQ(found->kind, NameKind::Model);
+    EXPECT_EQ(found->name_span, span_of(b, "nch.2"));
 }
 
 }  // namespace
