@@ -613,39 +613,35 @@ TEST(IncludeLinkAt, SectionTokenWithoutHeaderInTargetGivesEmptySpan) {
     EXPECT_EQ(include_link_at(context, 18), std::nullopt);
 }
 
+// A model anywhere, exact or binned (its first bin in text order), wins over a subcircuit in an
+// earlier document.
 TEST_F(IncludesTest, FindDefinitionPrefersAModelInAnyDocument) {
-    const std::string a = ".subckt Shared in out\n.ends\n.subckt only_sub a\n.ends\n";
-    const std::string b = "* b\n.model shared nmos\n";
+    const std::string a = ".subckt Shared in out\n.ends\n.subckt only_sub a\n.ends\n.subckt nch a b\n.ends\n";
+    const std::string b = "* b\n.model shared nmos\n.model nch.2 nmos\n.model NCH.1 nmos\n";
     write("a.sp", a);
     write("b.sp", b);
     const DocumentAnalysis result = analyze(".include a.sp\n.include b.sp\n");
 
-    const std::optional<IncludedDefinition> shared = find_definition_in_includes(result.includes, "SHARED");
-    ASSERT_TRUE(shared.has_value());
-    EXPECT_EQ(shared->document, &result.includes.documents[1]);
-    EXPECT_EQ(shared->kind, NameKind::Model);
-    EXPECT_EQ(shared->name_span, span_of(b, "shared"));
-
-    const std::optional<IncludedDefinition> sub = find_definition_in_includes(result.includes, "only_sub");
-    ASSERT_TRUE(sub.has_value());
-    EXPECT_EQ(sub->document, &result.includes.documents[0]);
-    EXPECT_EQ(sub->kind, NameKind::Subckt);
-    EXPECT_EQ(sub->name_span, span_of(a, "only_sub"));
-
+    struct Case {
+        const char* name;
+        std::size_t document;
+        NameKind kind;
+        Span span;
+    };
+    const Case cases[] = {
+        {"SHARED", 1, NameKind::Model, span_of(b, "shared")},
+        {"only_sub", 0, NameKind::Subckt, span_of(a, "only_sub")},
+        {"Nch", 1, NameKind::Model, span_of(b, "nch.2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<IncludedDefinition> found = find_definition_in_includes(result.includes, c.name);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->document, &result.includes.documents[c.document]);
+        EXPECT_EQ(found->kind, c.kind);
+        EXPECT_EQ(found->name_span, c.span);
+    }
     EXPECT_EQ(find_definition_in_includes(result.includes, "absent"), std::nullopt);
-}
-
-TEST_F(IncludesTest, FindDefinitionTakesTheFirstBinOfABinnedModel) {
-    const std::string a = ".subckt nch a b\n.ends\n";
-    const std::string b = "* b\n.model nch.2 nmos\n.model NCH.1 nmos\n";
-    write("a.sp", a);
-    write("b.sp", b);
-    const DocumentAnalysis result = analyze(".include a.sp\n.include b.sp\n");
-    const std::optional<IncludedDefinition> found = find_definition_in_includes(result.includes, "Nch");
-    ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(found->document, &result.includes.documents[1]);
-    EXPECT_EQ(found->kind, NameKind::Model);
-    EXPECT_EQ(found->name_span, span_of(b, "nch.2"));
 }
 
 }  // namespace
