@@ -53,6 +53,7 @@ std::optional<lsp::Location> find_definition(const std::string& uri, std::string
     }
 
     std::optional<spice::Span> local = spice::definition_of(symbols, kind, name);
+    if (!local && kind == NameKind::Model) local = spice::model_bin_of(symbols, name);
     if (!local && kind == NameKind::Model) local = spice::definition_of(symbols, NameKind::Subckt, name);
     if (local) return make_location(uri, text, local->start, local->end);
 

@@ -59,7 +59,12 @@ protected:
         "X3 a b nowhere\n"           // 9
         "X4 c d NOWHERE\n"           // 10
         ".param vdd=1\n"             // 11
-        "* comment\n";               // 12
+        "* comment\n"                // 12
+        "M3 d g s b bin W=1u\n"      // 13
+        "X5 a b ; note\n"            // 14
+        "+ cell w=1\n"               // 15
+        ".model bin.2 nmos\n"        // 16
+        ".model BIN.1 nmos\n";       // 17
 
     TempDir dir_;
     spice::DocumentAnalysis analysis_;
@@ -86,6 +91,10 @@ TEST_F(FindDefinition, FollowsIncludesThenLocalThenIncludedThenFirstReference) {
         {offset_of(kTop, "vdd"), at(self, 11, 7, 10)},
         {offset_of(kTop, "X1"), std::nullopt},  // an element's own name
         {offset_of(kTop, "comment"), std::nullopt},
+        {offset_of(kTop, "bin "), at(self, 16, 7, 12)},  // a binned model: its first bin
+        {offset_of(kTop, "cell w"), at(cells_, 1, 8, 12)},  // a subcircuit on a "+" line
+        {offset_of(kTop, "note"), std::nullopt},
+        {offset_of(kTop, "W=1u"), std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(find(c.offset), c.expected) << "offset " << c.offset;
 }
@@ -109,11 +118,14 @@ TEST(FindDefinitionUrls, APathWithoutAFileUrlEndsTheSearch) {
 }
 
 TEST(FindDefinitionExtracted, FindsAReferenceFromTheTextWhenTheTableHasNone) {
-    const std::string text = ".model nch nmos\nM1 d g s b nch\n";
+    const std::string text = ".model nch nmos\nM1 d g s b nch\n.model pch.1 pmos\nM2 d g s\n+ b pch w=1\n";
     const spice::SymbolTable symbols =
         spice::analyze_text(text, spice::Dialect::Hspice, spice::parse_statements(text), true).symbols;
     EXPECT_EQ(find_definition("file:///a.sp", text, symbols, offset_of(text, "nch", 1), nullptr),
               at("file:///a.sp", 0, 7, 10));
+    EXPECT_EQ(find_definition("file:///a.sp", text, symbols, offset_of(text, "pch w"), nullptr),
+              at("file:///a.sp", 2, 7, 12));
+    EXPECT_EQ(find_definition("file:///a.sp", text, symbols, offset_of(text, "w=1"), nullptr), std::nullopt);
 }
 
 TEST(FindReferences, CollectsRelatedKindsSortedAndOnce) {
@@ -152,6 +164,23 @@ TEST(FindReferences, CollectsRelatedKindsSortedAndOnce) {
         EXPECT_EQ(find_references(uri, text, symbols, c.offset, c.declaration), c.expected)
             << "offset " << c.offset << " declaration " << c.declaration;
     }
+}
+
+// Flattened hierarchical names keep their "/" levels: two elements, each found by its whole name.
+TEST(FindReferences, FlattenedNamesAreWholeNames) {
+    const std::string text = "mnd#/mp1 47 13 57 57 pn2\nmnd#/mp2 47 25 57 57 pn2\nX1 a b cell ; x/y\n";
+    const spice::SymbolTable symbols = symbols_of(text);
+    const std::vector<lsp::DocumentSymbol> outline = to_document_symbols(symbols.outline, text);
+    ASSERT_EQ(outline.size(), 3U);
+    EXPECT_EQ(outline[0].name, "mnd#/mp1");
+    EXPECT_EQ(outline[0].selection_range, (lsp::Range{{0, 0}, {0, 8}}));
+    EXPECT_EQ(outline[1].name, "mnd#/mp2");
+    EXPECT_EQ(outline[2].name, "X1");
+    const std::optional<spice::Occurrence> occurrence = spice::occurrence_at(symbols, offset_of(text, "/mp2") + 2);
+    ASSERT_TRUE(occurrence.has_value());
+    EXPECT_EQ(occurrence->name, "mnd#/mp2");
+    EXPECT_EQ(find_references("u", text, symbols, offset_of(text, "pn2"), false),
+              (std::vector<lsp::Location>{at("u", 0, 21, 24), at("u", 1, 21, 24)}));
 }
 
 TEST(FindReferences, CountsColumnsInUtf16Units) {

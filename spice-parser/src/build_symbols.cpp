@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "element_scopes.hpp"
 #include "spice/seeded_hash.hpp"
 #include "spice/symbols.hpp"
 #include "spice/text.hpp"
@@ -129,15 +130,12 @@ private:
 struct OpenSubckt {
     std::string_view name;
     Span statement_span;
-    std::uint32_t scope;
 };
 
 class SymbolBuilder {
 public:
     SymbolBuilder(const std::vector<SpannedStatement>& statements, bool extracted)
-        : statements_(statements), extracted_(extracted), elements_(statements) {
-        scope_ids_.emplace("", 0);
-    }
+        : statements_(statements), extracted_(extracted), elements_(statements) {}
 
     SymbolBuild run() && {
         reserve();
@@ -201,7 +199,6 @@ private:
     [[nodiscard]] std::string_view scope() const noexcept {
         return stack_.empty() ? std::string_view{} : stack_.back().name;
     }
-    [[nodiscard]] std::uint32_t scope_id() const noexcept { return stack_.empty() ? 0 : stack_.back().scope; }
 
     void record(std::string_view name, Span name_span, Span line, NameKind kind) {
         build_.table.occurrences.push_back(Occurrence{std::string(name), std::string(scope()), name_span, line, kind});
@@ -220,8 +217,8 @@ private:
     void on(const stmt::Subckt& subckt, Span line) {
         add_definition(build_.table, NameKind::Subckt, subckt.name, subckt.name_span);
         record(subckt.name, subckt.name_span, line, NameKind::Subckt);
-        const auto scope = scope_ids_.try_emplace(subckt.name, static_cast<std::uint32_t>(scope_ids_.size())).first;
-        stack_.push_back(OpenSubckt{subckt.name, line, scope->second});
+        stack_.push_back(OpenSubckt{subckt.name, line});
+        scopes_.enter_subckt(subckt.name);
         // Only one entry is ever open: a nested subcircuit drops the outer one's entry.
         open_entry_ = OutlineSymbol{subckt.name, {}, subckt.name_span, line, NameKind::Subckt};
     }
@@ -233,6 +230,7 @@ private:
             return;
         }
         stack_.pop_back();
+        scopes_.leave_subckt();
         if (open_entry_) {
             build_.table.outline.push_back(std::move(*open_entry_));
             open_entry_.reset();
@@ -255,7 +253,7 @@ private:
             }
             return;
         }
-        elements_.add(current_, scope_id());
+        elements_.add(current_, scopes_.current());
         record(instance.name, instance.name_span, line, NameKind::Instance);
         place(instance.name, instance.name_span, line, NameKind::Instance);
         if (const auto& ref = instance.model_ref) {
@@ -267,8 +265,9 @@ private:
 
     void on(const stmt::Include&, Span) {}
     void on(const stmt::LibInclude&, Span) {}
-    void on(const stmt::LibSection&, Span) {}
-    void on(const stmt::EndLib&, Span) {}
+    void on(const stmt::LibSection& section, Span) { scopes_.enter_section(section.name); }
+    void on(const stmt::EndLib& end, Span) { scopes_.leave_section(end.name); }
+    void on(const stmt::Conditional& conditional, Span) { scopes_.on(conditional); }
     void on(const stmt::Other&, Span) {}
 
     const std::vector<SpannedStatement>& statements_;
@@ -277,8 +276,7 @@ private:
     SymbolBuild build_;
     std::vector<OpenSubckt> stack_;
     std::optional<OutlineSymbol> open_entry_;
-    // Subcircuit names as written, numbered; 0 is the top level.
-    std::unordered_map<std::string_view, std::uint32_t, SeededStringHash, std::equal_to<>> scope_ids_;
+    ElementScopes scopes_;
     ElementIndex elements_;
 };
 

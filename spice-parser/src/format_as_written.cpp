@@ -18,15 +18,6 @@ bool contains_byte(std::string_view text, char c) noexcept {
     return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
 }
 
-bool starts_dollar_token(std::string_view code) {
-    bool found = false;
-    tokenize_format_line(code, [&](FormatToken token) {
-        found = token.text[0] == '$';
-        return !found;
-    });
-    return found;
-}
-
 bool is_numerical_model_type(std::string_view type) noexcept {
     static constexpr std::array<std::string_view, 3> types{"numd", "nbjt", "numos"};
     for (const std::string_view name : types) {
@@ -77,7 +68,7 @@ bool keeps_lines_as_written(const StatementGroup& group) {
         if (split.comment && i + 1 < group.line_count) {
             return true;
         }
-        if (starts_dollar_token(split.code)) {
+        if (dollar_comment_start(split.code) != std::string_view::npos) {
             return true;
         }
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inline_comment.hpp"
 #include "spice/format.hpp"
 #include "spice/text.hpp"
 
@@ -48,13 +49,8 @@ enum class FormatLineKind : std::uint8_t {
 // A continuation line less its leading white space, one "+" and the white space after it.
 [[nodiscard]] std::string_view continuation_piece(std::string_view line) noexcept;
 
-struct CodeAndComment {
-    std::string_view code;                    // trimmed at the end
-    std::optional<std::string_view> comment;  // from the ";" on, trimmed at the end
-};
-
-// Splits at the first ";" outside an apostrophe or quotation-mark section.
-[[nodiscard]] CodeAndComment split_inline_comment(std::string_view line) noexcept;
+using spice::CodeAndComment;
+using spice::split_inline_comment;
 
 struct FormatToken {
     std::string_view text;

@@ -1,4 +1,4 @@
-// Lines, line kinds, statement groups and inline comments of the formatter.
+// Lines, line kinds and statement groups of the formatter.
 
 #include <cstring>
 
@@ -62,28 +62,6 @@ FormatLineKind classify_format_line(std::string_view line) noexcept {
 std::string_view continuation_piece(std::string_view line) noexcept {
     const std::string_view rest = trim_start_fast(line);
     return trim_start_fast(rest.substr(1));
-}
-
-CodeAndComment split_inline_comment(std::string_view line) noexcept {
-    const char* const begin = line.data();
-    const std::size_t size = line.size();
-    if (size == 0 || std::memchr(begin, ';', size) == nullptr) {
-        return {trim_end_fast(line), std::nullopt};
-    }
-    char quote = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = begin[i];
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0;
-            }
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == ';') {
-            return {trim_end_fast(line.substr(0, i)), trim_end_fast(line.substr(i))};
-        }
-    }
-    return {trim_end_fast(line), std::nullopt};
 }
 
 void LineScanner::load(std::size_t pos) noexcept {

@@ -4,12 +4,19 @@
 namespace spice {
 
 std::optional<IncludedDefinition> find_definition_in_includes(const IncludeContext& context, std::string_view name) {
-    // A model anywhere wins over a subcircuit in an earlier document.
-    for (const NameKind kind : {NameKind::Model, NameKind::Subckt}) {
-        for (const IncludedDocument& document : context.documents) {
-            if (const std::optional<Span> span = definition_of(document.symbols, kind, name)) {
-                return IncludedDefinition{&document, kind, *span};
-            }
+    // A model anywhere, exact or binned, wins over a subcircuit in an earlier document.
+    for (const IncludedDocument& document : context.documents) {
+        std::optional<Span> span = definition_of(document.symbols, NameKind::Model, name);
+        if (!span) {
+            span = model_bin_of(document.symbols, name);
+        }
+        if (span) {
+            return IncludedDefinition{&document, NameKind::Model, *span};
+        }
+    }
+    for (const IncludedDocument& document : context.documents) {
+        if (const std::optional<Span> span = definition_of(document.symbols, NameKind::Subckt, name)) {
+            return IncludedDefinition{&document, NameKind::Subckt, *span};
         }
     }
     return std::nullopt;

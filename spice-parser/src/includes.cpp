@@ -27,15 +27,11 @@ bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable
     if (!name) {
         return true;
     }
-    const auto defines = [&](const SymbolTable& symbols) {
-        return definition_of(symbols, NameKind::Model, *name).has_value() ||
-               definition_of(symbols, NameKind::Subckt, *name).has_value();
-    };
-    if (defines(root_symbols)) {
+    if (defines_model_or_subckt(root_symbols, *name)) {
         return false;
     }
     for (const IncludedDocument& document : context.documents) {
-        if (defines(document.symbols)) {
+        if (defines_model_or_subckt(document.symbols, *name)) {
             return false;
         }
     }

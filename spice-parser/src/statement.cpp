@@ -1,7 +1,9 @@
 #include "spice/statement.hpp"
 
 #include <array>
+#include <optional>
 
+#include "inline_comment.hpp"
 #include "spice/text.hpp"
 
 namespace spice {
@@ -59,8 +61,9 @@ std::string_view skip_leading_space(std::string_view line) noexcept {
 
 constexpr bool is_name_char(char c) noexcept {
     switch (c) {
-        case '#': case '$': case '-': case '.': case ':': case '<': case '>': case '[': case ']':
-        case '_':
+        // "/" joins the levels of a flattened hierarchical name («mnd#/mp1»).
+        case '#': case '$': case '-': case '.': case '/': case ':': case '<': case '>': case '[':
+        case ']': case '_':
             return true;
         default:
             return is_ascii_letter(c) || is_ascii_digit(c);
@@ -77,6 +80,30 @@ Statement unquoted_include(std::string_view text, std::string_view token) {
     return stmt::Include{std::string(path), unquoted_token_span(text, token)};
 }
 
+// `.if`, `.elseif`, `.else` or `.endif`; a condition may follow the keyword without a blank
+// («.if(a>1)»).
+std::optional<stmt::ConditionalKind> conditional_keyword(std::string_view token) noexcept {
+    std::size_t length = 0;
+    while (length < token.size() && is_ascii_letter(token[length])) {
+        ++length;
+    }
+    const std::string_view word = token.substr(0, length);
+    const bool whole = length == token.size();
+    if (equals_ignore_ascii_case(word, "if") && (whole || token[length] == '(')) {
+        return stmt::ConditionalKind::If;
+    }
+    if (equals_ignore_ascii_case(word, "elseif") && (whole || token[length] == '(')) {
+        return stmt::ConditionalKind::ElseIf;
+    }
+    if (whole && equals_ignore_ascii_case(word, "else")) {
+        return stmt::ConditionalKind::Else;
+    }
+    if (whole && equals_ignore_ascii_case(word, "endif")) {
+        return stmt::ConditionalKind::EndIf;
+    }
+    return std::nullopt;
+}
+
 Statement parse_directive(std::string_view text, std::string_view body) {
     std::size_t dots = 0;
     while (dots < body.size() && body[dots] == '.') {
@@ -84,6 +111,9 @@ Statement parse_directive(std::string_view text, std::string_view body) {
     }
     Tokens tokens(body.substr(dots));
     const std::string_view keyword_token = tokens.next();
+    if (const std::optional<stmt::ConditionalKind> kind = conditional_keyword(keyword_token)) {
+        return stmt::Conditional{*kind};
+    }
     if (keyword_token.size() < 3 || keyword_token.size() > 7) {
         return stmt::Other{};
     }
@@ -127,33 +157,110 @@ Statement parse_directive(std::string_view text, std::string_view body) {
     return stmt::Other{};
 }
 
+// The "+" lines that continue a statement, each less its "+" and its inline comment. The walk
+// starts at the line after the one that holds `line_end` (or ends just before it).
+class ContinuationLines {
+public:
+    ContinuationLines(std::string_view text, std::size_t line_end) noexcept : text_(text) {
+        const std::size_t newline = text.find('\n', line_end == 0 ? 0 : line_end - 1);
+        pos_ = newline == std::string_view::npos ? text.size() : newline + 1;
+    }
+
+    // The code of the next "+" line, or nothing once a line is not one.
+    std::optional<std::string_view> next() noexcept {
+        if (pos_ >= text_.size()) {
+            return std::nullopt;
+        }
+        const std::size_t newline = text_.find('\n', pos_);
+        const std::size_t end = newline == std::string_view::npos ? text_.size() : newline;
+        const std::string_view line = skip_leading_space(text_.substr(pos_, end - pos_));
+        if (line.empty() || line.front() != '+') {
+            return std::nullopt;
+        }
+        pos_ = newline == std::string_view::npos ? text_.size() : newline + 1;
+        return code_before_comment(line.substr(1));
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+bool starts_with_ignoring_case(std::string_view token, std::string_view prefix) noexcept {
+    return token.size() >= prefix.size() && equals_ignore_ascii_case(token.substr(0, prefix.size()), prefix);
+}
+
+// Device flags that simulators accept among an element's words; they name nothing.
+bool is_device_flag(std::string_view token) noexcept {
+    return equals_ignore_ascii_case(token, "off") || equals_ignore_ascii_case(token, "thermal");
+}
+
+// The words of an element statement before its parameters: its own name token, its nodes and
+// the model or subcircuit, over the element line and its "+" lines, inline comments and device
+// flags left out. Parameters begin at "params:" or at the first assignment, whose name may
+// stand apart from its "=" («rint = 7»).
+struct LeadingWords {
+    std::size_t count = 0;
+    std::string_view last;
+};
+
+LeadingWords leading_words(std::string_view text, std::string_view body) {
+    LeadingWords words;
+    std::string_view before_last;
+    const auto take = [&](std::string_view code) {
+        Tokens tokens(code);
+        for (std::string_view token = tokens.next(); !token.empty(); token = tokens.next()) {
+            if (words.count > 0) {
+                if (is_device_flag(token)) {
+                    continue;
+                }
+                if (starts_with_ignoring_case(token, "params:")) {
+                    return false;
+                }
+                if (token.find('=') != std::string_view::npos) {
+                    if (token.front() == '=' && words.count > 1) {
+                        --words.count;
+                        words.last = before_last;
+                    }
+                    return false;
+                }
+            }
+            ++words.count;
+            before_last = words.last;
+            words.last = token;
+        }
+        return true;
+    };
+    if (!take(code_before_comment(body))) {
+        return words;
+    }
+    ContinuationLines lines(text, static_cast<std::size_t>(body.data() + body.size() - text.data()));
+    for (std::optional<std::string_view> code = lines.next(); code; code = lines.next()) {
+        if (!take(*code)) {
+            break;
+        }
+    }
+    return words;
+}
+
+// A MOSFET has three to seven terminals before its model; a subcircuit call any number of
+// nodes before the subcircuit.
+constexpr std::size_t min_mosfet_words = 5;
+constexpr std::size_t max_mosfet_words = 9;
+
 // The model or subcircuit named by an element line, chosen by the element's letter.
 std::optional<ModelRef> element_reference(std::string_view text, std::string_view body) {
     const char letter = ascii_lower(body.front());
     if (letter != 'm' && letter != 'x') {
         return std::nullopt;
     }
-    Tokens tokens(body);
-    if (letter == 'm') {
-        std::string_view token;
-        for (int i = 0; i < 6; ++i) {
-            token = tokens.next();
-            if (token.empty()) {
-                return std::nullopt;
-            }
-        }
-        return ModelRef{std::string(token), token_span(text, token)};
-    }
-    std::size_t count = 0;
-    std::string_view last;
-    for (std::string_view token = tokens.next(); !token.empty(); token = tokens.next()) {
-        ++count;
-        last = token;
-    }
-    if (count < 2 || last.find('=') != std::string_view::npos) {
+    const LeadingWords words = leading_words(text, body);
+    const bool named = letter == 'm' ? words.count >= min_mosfet_words && words.count <= max_mosfet_words
+                                     : words.count >= 2;
+    if (!named) {
         return std::nullopt;
     }
-    return ModelRef{std::string(last), token_span(text, last)};
+    return ModelRef{std::string(words.last), token_span(text, words.last)};
 }
 
 Statement parse_element(std::string_view text, std::string_view body) {

@@ -1,5 +1,9 @@
 #include "spice/symbols.hpp"
 
+#include <tuple>
+
+#include "spice/text.hpp"
+
 namespace spice {
 
 std::optional<std::pair<std::size_t, std::size_t>> line_bounds(std::string_view text, std::size_t offset) {
@@ -19,7 +23,12 @@ std::optional<ModelRef> model_ref_at(std::string_view text, std::size_t offset) 
     if (!bounds) {
         return std::nullopt;
     }
-    Statement statement = parse_statement(text, bounds->first, bounds->second);
+    auto [start, end] = *bounds;
+    // A reference may stand on a "+" line: read the statement from the line it continues.
+    while (start > 0 && trim_start(text.substr(start, end - start)).starts_with('+')) {
+        std::tie(start, end) = *line_bounds(text, start - 1);
+    }
+    Statement statement = parse_statement(text, start, end);
     auto* instance = std::get_if<stmt::Instance>(&statement);
     if (instance == nullptr || !instance->model_ref || !instance->model_ref->span.contains(offset)) {
         return std::nullopt;

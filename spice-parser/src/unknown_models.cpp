@@ -15,7 +15,7 @@ std::vector<NetlistDiagnostic> check_unknown_models(const SymbolTable& table) {
         if (key.kind != NameKind::Model || spans.empty()) {
             continue;
         }
-        if (definition_of(table, NameKind::Model, key.name) || definition_of(table, NameKind::Subckt, key.name)) {
+        if (defines_model_or_subckt(table, key.name)) {
             continue;
         }
         unnamed.emplace(key.name, diagnostics.size());

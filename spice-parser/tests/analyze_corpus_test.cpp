@@ -1,6 +1,7 @@
 // Every netlist of the corpus goes through statement parsing and text analysis. Whatever the
 // file holds (invalid UTF-8 included), both return, and what they return is consistent: every
-// span lies in the text, on a character boundary when the text is valid UTF-8, statements
+// span lies in the text, on a character boundary when the text is valid UTF-8, within its
+// statement (a model reference also on the statement's "+" lines), statements
 // come in text order, and diagnostics are sorted and free of neighbouring duplicates. The
 // single-parse entry points must agree with the two separate calls on every file.
 
@@ -63,6 +64,27 @@ public:
         if (inner.start < outer.start || inner.end > outer.end) fail(what, inner, "outside its statement");
     }
 
+    // Inside the statement's own line, or on one of the "+" lines right after it.
+    void inside_or_continued(const char* what, Span inner, Span outer) {
+        if (inner.start >= outer.start && inner.end <= outer.end) return;
+        if (inner.start < outer.end || inner.end > text_.size()) {
+            fail(what, inner, "outside its statement");
+            return;
+        }
+        std::size_t line = text_.find('\n', outer.end);
+        while (line != std::string_view::npos && line < inner.start) {
+            const std::string_view rest = trim_start(text_.substr(line + 1));
+            if (!rest.starts_with('+')) {
+                fail(what, inner, "outside its statement");
+                return;
+            }
+            line = text_.find('\n', line + 1);
+        }
+        if (text_.substr(inner.start, inner.end - inner.start).find('\n') != std::string_view::npos) {
+            fail(what, inner, "across lines");
+        }
+    }
+
     void fail(const char* what, Span span, const char* problem) {
         if (problems_.size() < 10) {
             std::ostringstream line;
@@ -105,7 +127,7 @@ void check_statement(Checker& check, const SpannedStatement& spanned) {
             if constexpr (requires { statement.model_ref; }) {
                 if (statement.model_ref) {
                     check.span("model reference", statement.model_ref->span);
-                    check.inside("model reference", statement.model_ref->span, spanned.span);
+                    check.inside_or_continued("model reference", statement.model_ref->span, spanned.span);
                 }
             }
         },

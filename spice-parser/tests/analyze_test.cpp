@@ -118,7 +118,22 @@ INSTANTIATE_TEST_SUITE_P(
                        "R1\n&\nR2\n\xc2\xa0\nR3\n-x\n",
                        {{"syntax error", {3, 4}}, {"syntax error", {8, 10}}, {"syntax error", {14, 15}}}},
         // Bad characters separated only by blanks are skipped as one stretch.
-        DiagnosticCase{"AdjacentStretchesMerge", "&\n\xc2\xa0\n-x\n", {{"syntax error", {0, 6}}}}));
+        DiagnosticCase{"AdjacentStretchesMerge", "&\n\xc2\xa0\n-x\n", {{"syntax error", {0, 6}}}},
+        // References as a simulator reads them: the subcircuit on a "+" line is warned there,
+        // words of a comment and parameters are no references.
+        DiagnosticCase{"SubcircuitOnAContinuationLine",
+                       "xI40 1 0 3 4 5\n+ 6 7 cram#top\n",
+                       {{"'cram#top' is not defined as a model or subcircuit", {21, 29}}}},
+        DiagnosticCase{"CommentAndParametersAreNoReferences",
+                       ".subckt buffer a b\n.ends\nxb1 in mid buffer ; will be used.\nXr 2 0 buffer rint = 9\n"
+                       "X1 a b buffer params: p=1 $ c\n",
+                       {}},
+        DiagnosticCase{"RenamedAwayBinsLeaveTheUseUndefined",
+                       ".model pch.1 pmos\nm1 d g s b nch L=0.6u\n",
+                       {{"'nch' is not defined as a model or subcircuit", {29, 32}}}},
+        DiagnosticCase{"BranchesOfOneChain",
+                       ".if (a)\nR1 1 0 1\n.else\nR1 1 0 2\nR1 1 0 3\n.endif\n",
+                       {{"duplicate component name 'R1'", {23, 25}}, {"duplicate component name 'R1'", {32, 34}}}}));
 
 TEST(AnalyzeText, EmptyText) {
     const Analysis analysis = analyze("");

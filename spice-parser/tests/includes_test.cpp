@@ -447,6 +447,35 @@ TEST_F(IncludesTest, UnknownModelWarningsAnsweredByIncludedDefinitionsAreDropped
                                                   "'nowhere' is not defined as a model or subcircuit"}));
 }
 
+// A reference is answered by a binned model in an included file; renaming the bins away, or
+// keeping them outside the selected section, leaves the warning at the first use.
+TEST_F(IncludesTest, BinnedModelsInIncludedFilesAnswerUnknownModelWarnings) {
+    struct Case {
+        std::string directive;
+        std::string library;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {".include models.sp", ".model nch.1 nmos\n.model nch.2 nmos\n.subckt XOR a b\n.ends\n", false},
+        {".include models.sp", ".model NCH.10 nmos\n.subckt xor a b\n.ends\n", false},
+        {".include models.sp", ".model pch.1 pmos\n.subckt XOR a b\n.ends\n", true},
+        {".lib models.sp tt", ".lib tt\n.model nch.1 nmos\n.subckt XOR a b\n.ends\n.endl\n", false},
+        {".lib models.sp ff", ".lib tt\n.model nch.1 nmos\n.endl\n.lib ff\n.subckt XOR a b\n.ends\n.endl\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directive + " of «" + c.library + "»");
+        write("models.sp", c.library);
+        const std::string root = c.directive + "\nm1 d g s b nch L=0.6u\nm2 d g s b NCH\nX1 1 2 XOR params: p1=1\n";
+        const DocumentAnalysis result = analyze(root);
+        std::vector<NetlistDiagnostic> expected;
+        if (c.warned) {
+            expected.push_back(include_warning("'nch' is not defined as a model or subcircuit", "spice/unknown-model",
+                                               span_of(root, "nch")));
+        }
+        EXPECT_EQ(result.analysis.diagnostics, expected);
+    }
+}
+
 TEST(QuotedName, TakesTheTextBetweenTheFirstTwoQuotes) {
     EXPECT_EQ(quoted_name("'amp' is not defined as a model or subcircuit"), "amp");
     EXPECT_EQ(quoted_name("x '' y"), "");
@@ -584,25 +613,34 @@ TEST(IncludeLinkAt, SectionTokenWithoutHeaderInTargetGivesEmptySpan) {
     EXPECT_EQ(include_link_at(context, 18), std::nullopt);
 }
 
+// A model anywhere, exact or binned (its first bin in text order), wins over a subcircuit in an
+// earlier document.
 TEST_F(IncludesTest, FindDefinitionPrefersAModelInAnyDocument) {
-    const std::string a = ".subckt Shared in out\n.ends\n.subckt only_sub a\n.ends\n";
-    const std::string b = "* b\n.model shared nmos\n";
+    const std::string a = ".subckt Shared in out\n.ends\n.subckt only_sub a\n.ends\n.subckt nch a b\n.ends\n";
+    const std::string b = "* b\n.model shared nmos\n.model nch.2 nmos\n.model NCH.1 nmos\n";
     write("a.sp", a);
     write("b.sp", b);
     const DocumentAnalysis result = analyze(".include a.sp\n.include b.sp\n");
 
-    const std::optional<IncludedDefinition> shared = find_definition_in_includes(result.includes, "SHARED");
-    ASSERT_TRUE(shared.has_value());
-    EXPECT_EQ(shared->document, &result.includes.documents[1]);
-    EXPECT_EQ(shared->kind, NameKind::Model);
-    EXPECT_EQ(shared->name_span, span_of(b, "shared"));
-
-    const std::optional<IncludedDefinition> sub = find_definition_in_includes(result.includes, "only_sub");
-    ASSERT_TRUE(sub.has_value());
-    EXPECT_EQ(sub->document, &result.includes.documents[0]);
-    EXPECT_EQ(sub->kind, NameKind::Subckt);
-    EXPECT_EQ(sub->name_span, span_of(a, "only_sub"));
-
+    struct Case {
+        const char* name;
+        std::size_t document;
+        NameKind kind;
+        Span span;
+    };
+    const Case cases[] = {
+        {"SHARED", 1, NameKind::Model, span_of(b, "shared")},
+        {"only_sub", 0, NameKind::Subckt, span_of(a, "only_sub")},
+        {"Nch", 1, NameKind::Model, span_of(b, "nch.2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<IncludedDefinition> found = find_definition_in_includes(result.includes, c.name);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->document, &result.includes.documents[c.document]);
+        EXPECT_EQ(found->kind, c.kind);
+        EXPECT_EQ(found->name_span, c.span);
+    }
     EXPECT_EQ(find_definition_in_includes(result.includes, "absent"), std::nullopt);
 }
 

@@ -24,6 +24,7 @@ Statement element(std::string name, Span span, std::optional<ModelRef> ref = std
 }
 ModelRef ref(std::string name, Span span) { return ModelRef{std::move(name), span}; }
 Statement other() { return stmt::Other{}; }
+Statement conditional(stmt::ConditionalKind kind) { return stmt::Conditional{kind}; }
 
 void shift(Span& span, std::size_t by) {
     span.start += by;
@@ -70,6 +71,8 @@ std::string describe(const Statement& statement) {
                 span(s.path_span);
                 out << " «" << s.section << "»";
                 span(s.section_span);
+            } else if constexpr (std::is_same_v<T, stmt::Conditional>) {
+                out << " kind " << static_cast<int>(s.kind);
             } else if constexpr (!std::is_same_v<T, stmt::Other>) {
                 out << " «" << s.name << "»";
                 span(s.name_span);
@@ -148,21 +151,56 @@ const std::vector<LineCase>& line_cases() {
         {"R1.a<0>[2]#$:-_ x y", element("R1.a<0>[2]#$:-_", {0, 15})},
         {"Q1 c b e npn", element("Q1", {0, 2})},
         {"D1 a k dmod", element("D1", {0, 2})},
-        // M: the sixth token, whatever it holds.
+        // "/" joins the levels of a flattened name; "(" still ends a name.
+        {"mnd#/mp1 47 13 57 57 pn2", element("mnd#/mp1", {0, 8}, ref("pn2", {21, 24}))},
+        // M: the last word before the parameters, flags and comment, with three to seven
+        // terminals before it.
         {"M1 d g s b nmos w=1u", element("M1", {0, 2}, ref("nmos", {11, 15}))},
         {"m1 d g s b nch", element("m1", {0, 2}, ref("nch", {11, 14}))},
-        {"M1 d g s nmos", element("M1", {0, 2})},
-        {"M1 d g s nmos w=1u", element("M1", {0, 2}, ref("w=1u", {14, 18}))},
-        // X: the last token, unless it is an assignment; comments are not removed.
+        {"M1 d g s nmos", element("M1", {0, 2}, ref("nmos", {9, 13}))},
+        {"M1 d g s nmos w=1u", element("M1", {0, 2}, ref("nmos", {9, 13}))},
+        {"MN0 out0 in VS VS VS N1 W=5u", element("MN0", {0, 3}, ref("N1", {21, 23}))},
+        {"mp1 out in vdd p1 m=2", element("mp1", {0, 3}, ref("p1", {15, 17}))},
+        {"MQ1 +V N010 N012 tn tcn IRFP240 thermal", element("MQ1", {0, 3}, ref("IRFP240", {24, 31}))},
+        {"M1 d g s b nch OFF", element("M1", {0, 2}, ref("nch", {11, 14}))},
+        {"M1 d g s b nch W = 1u", element("M1", {0, 2}, ref("nch", {11, 14}))},
+        {"M1 d g s b nch ; W is slightly below", element("M1", {0, 2}, ref("nch", {11, 14}))},
+        {"M1 d g s b nch $ bulk tied", element("M1", {0, 2}, ref("nch", {11, 14}))},
+        {"M1 1 2 3 4 5 6 7 8 nch", element("M1", {0, 2})},  // eight terminals: no MOSFET
+        {"M1 d g nch", element("M1", {0, 2})},
+        {"M1 d g s w=1u", element("M1", {0, 2})},
+        // X: the last word before the parameters and comment.
         {"X1 a b amp", element("X1", {0, 2}, ref("amp", {7, 10}))},
         {"X1 amp", element("X1", {0, 2}, ref("amp", {3, 6}))},
-        {"X1 a b amp w=2", element("X1", {0, 2})},
-        {"X1 a b amp ; note", element("X1", {0, 2}, ref("note", {13, 17}))},
+        {"X1 a b amp w=2", element("X1", {0, 2}, ref("amp", {7, 10}))},
+        {"X1 a b amp ; note", element("X1", {0, 2}, ref("amp", {7, 10}))},
+        {"xb1 in mid buffer ; bridge will be used.", element("xb1", {0, 3}, ref("buffer", {11, 17}))},
+        {"X1 a b amp;note", element("X1", {0, 2}, ref("amp", {7, 10}))},
+        {"X1 a b amp $ note", element("X1", {0, 2}, ref("amp", {7, 10}))},
+        {"X1 a b$c amp", element("X1", {0, 2}, ref("amp", {9, 12}))},  // "$" inside a word
+        {"X1 a b amp w='a $b;c' d", element("X1", {0, 2}, ref("amp", {7, 10}))},
+        {"X1 1 2 7 6 XOR params: p1=1", element("X1", {0, 2}, ref("XOR", {11, 14}))},
+        {"X1 a b amp PARAMS: w l", element("X1", {0, 2}, ref("amp", {7, 10}))},
+        {"Xr 2 0 subr rint = 7 rint1 = 9", element("Xr", {0, 2}, ref("subr", {7, 11}))},
+        {"Xr 2 0 subr rint =7", element("Xr", {0, 2}, ref("subr", {7, 11}))},
+        {"Xr 2 0 subr rint= 7", element("Xr", {0, 2}, ref("subr", {7, 11}))},
+        {"X1 a b amp off", element("X1", {0, 2}, ref("amp", {7, 10}))},
         {"X1", element("X1", {0, 2})},
+        {"X1 w=1", element("X1", {0, 2})},
+        {"X1 ; a b amp", element("X1", {0, 2})},
+        {"X1 =1", element("X1", {0, 2})},
         {"xu1 in out filt", element("xu1", {0, 3}, ref("filt", {11, 15}))},
         {"X1 sub2 sub", element("X1", {0, 2}, ref("sub", {8, 11}))},
         {"X1 a b amp\r", element("X1", {0, 2}, ref("amp", {7, 10}))},
         {"  X1 a b amp", element("X1", {2, 4}, ref("amp", {9, 12}))},
+        // The lines of an .if chain.
+        {".if (a == 1)", conditional(stmt::ConditionalKind::If)},
+        {".IF(a>1)", conditional(stmt::ConditionalKind::If)},
+        {".elseif (a == 2)", conditional(stmt::ConditionalKind::ElseIf)},
+        {".else", conditional(stmt::ConditionalKind::Else)},
+        {".ENDIF", conditional(stmt::ConditionalKind::EndIf)},
+        {".iffy", other()},
+        {".else(x)", other()},
         // Unicode white space separates tokens and is skipped at the start.
         {"X1\u00A0a b\u3000amp", element("X1", {0, 2}, ref("amp", {10, 13}))},
         {"\u2003.model m nmos", model("m", {10, 11})},
@@ -186,8 +224,8 @@ TEST(ParseStatement, ReadsEachLineKind) {
     }
 }
 
-// Inside a document the spans count from the document's start, and nothing past `end` is read:
-// the next line ends with a token that the X and M rules would otherwise pick up.
+// Inside a document the spans count from the document's start, and nothing past `end` is read
+// but "+" lines: the next line ends with a token that the X and M rules would otherwise pick up.
 TEST(ParseStatement, ReadsOnlyItsRangeOfTheDocument) {
     const std::string before = "* first line\n";
     const std::string after = "\nX9 a b c d e late\n";
@@ -197,6 +235,43 @@ TEST(ParseStatement, ReadsOnlyItsRangeOfTheDocument) {
         const Statement actual = parse_statement(document, before.size(), before.size() + c.line.size());
         const Statement expected = shifted(c.expected, before.size());
         EXPECT_EQ(actual, expected) << describe(actual) << "\nexpected " << describe(expected);
+    }
+}
+
+// The reference of an M or X element may stand on a "+" line of its statement; the first line
+// is parsed over its own range, as the text analysis does, and the span lies on the "+" line.
+TEST(ParseStatement, ReadsTheReferenceOverTheContinuationLines) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> reference;  // spans are found in the text
+    };
+    const std::vector<Case> cases = {
+        {"xI40 1 0 3 4 5\n+ 6 7 8 9 10 11 cram#top\n", "cram#top"},
+        {"X1 a b sub\n+ w=1\n", "sub"},
+        {"X1 a b\n+ sub\n+ w=1 l=2\n", "sub"},
+        {"X1 a b\r\n  + sub w=1\r\n", "sub"},
+        {"X1 a b\n+ sub ; a comment\n", "sub"},
+        {"X1 a b\n+ sub $ a comment\n+ c\n", "c"},  // a "$" comment ends its own line only
+        {"X1 a b sub params:\n+ p=1\n", "sub"},
+        {"X1 a b sub\n+ p\n+ = 1\n", "sub"},  // a parameter's name on one line, its "=" on the next
+        {"X1 a cell\n* note\n+ sub\n", "cell"},  // a comment line ends the statement
+        {"X1 a cell\n\n+ sub\n", "cell"},
+        {"X1 a cell\nX2 c d\n", "cell"},
+        {"M1 d g s b\n+ nch W=1u\n", "nch"},
+        {"M1 d g s\n+ b nch\n", "nch"},
+        {"MN0 out0 in VS VS VS\n+ N1 W=5u\n", "N1"},
+        {"M1 d g s b nch w=1\n+ amp\n", "nch"},
+        {"X1 a cell\n+", "cell"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text «" + c.text + "»");
+        const std::size_t line_end = c.text.find_first_of("\r\n");
+        const Statement actual = parse_statement(c.text, 0, line_end);
+        const auto* instance = std::get_if<stmt::Instance>(&actual);
+        ASSERT_NE(instance, nullptr) << describe(actual);
+        ASSERT_TRUE(instance->model_ref.has_value()) << describe(actual);
+        const std::size_t at = c.text.rfind(*c.reference);
+        EXPECT_EQ(instance->model_ref, ref(*c.reference, {at, at + c.reference->size()})) << describe(actual);
     }
 }
 

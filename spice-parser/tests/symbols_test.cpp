@@ -218,6 +218,48 @@ TEST(BuildSymbols, DuplicateElementNamesPerScope) {
     }
 }
 
+// Scopes are the whole path of what encloses an element: nested subcircuits, the branch of each
+// .if chain, the library section. Names in two branches of one chain or in two sections never
+// collide; in one scope they still do, and "/" makes flattened names distinct.
+TEST(BuildSymbols, DuplicateNamesCollideOnlyInOneScope) {
+    struct Case {
+        const char* text;
+        std::vector<int> duplicates;  // the lines of the reported names, from 0
+    };
+    const std::vector<Case> cases = {
+        {".subckt a\n.subckt inner\nR1 x y 1\n.ends\n.ends\n"
+         ".subckt b\n.subckt inner\nR1 x y 1\n.ends\n.ends\n",
+         {}},
+        {".subckt a\n.subckt inner\nR1 x y 1\n.ends\nR1 x y 1\n.ends\n", {}},
+        {".subckt a\n.subckt inner\nR1 x y 1\n.ends\n.subckt inner\nR1 x y 1\n.ends\n.ends\n", {2, 5}},
+        {".if (a == 1)\nR1 1 0 1\n.elseif (a == 2)\nR1 1 0 10\n.else\nR1 1 0 100\n.endif\n", {}},
+        {".if (a == 1)\nR1 1 0 1\nr1 2 0 1\n.else\nR1 1 0 10\n.endif\n", {1, 2}},
+        {".if (a)\n.if (b)\nR1 1 0 1\n.else\nR1 1 0 2\n.endif\n.else\nR1 1 0 3\n.endif\n", {}},
+        {".if (a)\nR1 1 0 1\n.endif\n.if (b)\nR1 1 0 2\n.endif\n", {}},
+        {"R1 1 0 1\n.if (a)\nR2 1 0 1\n.endif\nR1 1 0 2\n", {0, 4}},
+        {".else\nR1 1 0 1\n.endif\nR1 1 0 2\n", {1, 3}},  // no open chain: one scope
+        // .ends closes a chain left open inside; the .else after it belongs to no chain.
+        {".subckt s\n.if (a)\nR1 1 0 1\n.ends\nR1 1 0 2\n.else\nR1 1 0 3\n", {4, 6}},
+        {".lib tt\nR1 a b 1\n.endl tt\n.lib ff\nR1 a b 2\n.endl\n", {}},
+        {".lib tt\nR1 a b 1\n.endl\n.lib TT\nR1 a b 2\n.endl\n", {1, 4}},  // one section, joined
+        {".lib tt\nR1 a b 1\n.endl ff\nR1 a b 2\n.endl\n", {1, 3}},  // .endl ff leaves tt open
+        {".lib tt\nR1 a b 1\n.endl\nR1 a b 2\n", {}},
+        {"mnd#/mp1 1 2 3 3 pn2\nmnd#/mp2 1 2 3 3 pn2\nmnd#/MP1 1 2 3 3 pn2\n", {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Built b = build(c.text);
+        std::vector<int> lines;
+        for (const NetlistDiagnostic& d : b.build.diagnostics) {
+            if (d.code == "spice/duplicate-name") {
+                lines.push_back(static_cast<int>(std::count(b.text.begin(), b.text.begin() + d.span.start, '\n')));
+            }
+        }
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, c.duplicates);
+    }
+}
+
 // Many distinct names in several scopes: only the names used twice in one scope are reported,
 // each at every use.
 TEST(BuildSymbols, DuplicatesAmongManyElements) {
@@ -264,7 +306,7 @@ TEST(BuildSymbols, UnknownModelWarnedOnceAtTheFirstReference) {
     }
     {
         const Built b = build("M1 d g s nmos w=1u\n");
-        EXPECT_THAT(b.build.diagnostics, ElementsAre(unknown("w=1u", span_of(b.text, "w=1u"))));
+        EXPECT_THAT(b.build.diagnostics, ElementsAre(unknown("nmos", span_of(b.text, "nmos"))));
     }
     {
         const Built b = build("X1 a b one\nX2 a b two\nX3 a b two\n");
@@ -287,6 +329,44 @@ TEST(BuildSymbols, AModelOrSubcircuitAnywhereDefinesTheName) {
         const Built b = build("X1 a b amp\n.param amp=1\n", extracted);
         EXPECT_THAT(b.build.diagnostics, ElementsAre(unknown("amp", span_of(b.text, "amp"))));
     }
+}
+
+// A binned model (a name, a dot and a bin number) defines the name that elements use, in any
+// case; nothing else that merely looks like it does.
+TEST(BuildSymbols, BinnedModelsDefineTheirName) {
+    struct Case {
+        const char* definitions;
+        bool defined;
+    };
+    const Case cases[] = {
+        {".model nch.1 nmos\n.model nch.2 nmos\n", true},
+        {".MODEL NCH.12 nmos\n", true},
+        {".model Nch.0 nmos\n", true},
+        {".model nch nmos\n", true},
+        {".model nch.a nmos\n", false},
+        {".model nch. nmos\n", false},
+        {".model nch.1x nmos\n", false},
+        {".model nchx.1 nmos\n", false},
+        {".model nch.1.2 nmos\n", false},
+        {".subckt nch.1 a b\n.ends\n", false},
+        {".param nch.1=1\n", false},
+    };
+    for (const bool extracted : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.definitions) + (extracted ? " extracted" : ""));
+            const Built b = build(std::string("m1 d g s b nch L=0.6u W=10u\n") + c.definitions, extracted);
+            if (c.defined) {
+                EXPECT_THAT(b.build.diagnostics, IsEmpty());
+            } else {
+                EXPECT_THAT(b.build.diagnostics, ElementsAre(unknown("nch", span_of(b.text, "nch"))));
+            }
+        }
+    }
+    const Built b = build(".model nch.3 nmos\n.model NCH.1 nmos\n.model pch.1 pmos\n");
+    EXPECT_EQ(model_bin_of(b.build.table, "Nch"), span_of(b.text, "nch.3"));
+    EXPECT_EQ(model_bin_of(b.build.table, "nch.3"), std::nullopt);
+    EXPECT_EQ(model_bin_of(b.build.table, "amp"), std::nullopt);
+    EXPECT_EQ(definition_of(b.build.table, NameKind::Model, "nch"), std::nullopt);
 }
 
 TEST(BuildSymbols, ExtractedModeKeepsDefinitionsAndFirstReferencesOnly) {
@@ -368,7 +448,10 @@ TEST(ModelRefAt, OnlyOnTheReferenceOfAnElementLine) {
         "R1 a b 1k\n"
         "  X1 a b amp\n"
         "M1 d g s b nch\n"
-        "+ amp2";
+        "+ w=1 amp2\n"
+        "X2 a b\n"
+        "+ c  ; d\n"
+        "+ cell w=2";
     const std::string_view t = text;
     const Span amp = span_of(t, "amp", 2);
     const Span nch = span_of(t, "nch");
@@ -381,7 +464,11 @@ TEST(ModelRefAt, OnlyOnTheReferenceOfAnElementLine) {
         {span_of(t, "amp").start, std::nullopt},     // comment line
         {span_of(t, "amp", 1).start, std::nullopt},  // .model line
         {span_of(t, "1k").start, std::nullopt},
-        {span_of(t, "amp2").start, std::nullopt},  // continuation lines are not joined
+        {span_of(t, "amp2").start, std::nullopt},  // after a parameter
+        {span_of(t, "cell").start, ModelRef{"cell", span_of(t, "cell")}},  // on a "+" line
+        {span_of(t, "cell").end, ModelRef{"cell", span_of(t, "cell")}},
+        {span_of(t, " c ").start + 1, std::nullopt},
+        {span_of(t, "w=2").start, std::nullopt},
         {text.size() + 10, std::nullopt},
     };
     for (const auto& [offset, expected] : cases) {

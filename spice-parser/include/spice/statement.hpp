@@ -1,9 +1,11 @@
 #pragma once
 
-// One physical netlist line turned into what it defines, closes or refers to. Continuation
-// lines are never joined, so a name written on a "+" line is not seen.
+// One netlist statement turned into what it defines, closes or refers to. A statement is read
+// from its own line; only the model or subcircuit of an M or X element is looked for on the
+// "+" lines that follow it too, since that is where simulators find it.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,12 +72,18 @@ struct EndLib {
 struct Other {
     friend bool operator==(const Other&, const Other&) = default;
 };
+// One line of an `.if` / `.elseif` / `.else` / `.endif` chain: the branches exclude each other.
+enum class ConditionalKind : std::uint8_t { If, ElseIf, Else, EndIf };
+struct Conditional {
+    ConditionalKind kind;
+    friend bool operator==(const Conditional&, const Conditional&) = default;
+};
 }  // namespace stmt
 
-// Tag order matters: index() is the statement's tag (Subckt 0 ... Other 9).
+// Tag order matters: index() is the statement's tag (Subckt 0 ... Other 9, Conditional 10).
 using Statement = std::variant<stmt::Subckt, stmt::Ends, stmt::Model, stmt::Param, stmt::Instance,
                                stmt::Include, stmt::LibInclude, stmt::LibSection, stmt::EndLib,
-                               stmt::Other>;
+                               stmt::Other, stmt::Conditional>;
 
 struct SpannedStatement {
     Span span;
@@ -83,7 +91,8 @@ struct SpannedStatement {
     friend bool operator==(const SpannedStatement&, const SpannedStatement&) = default;
 };
 
-// Parses the line text[start, min(end, text.size())). Spans in the result index `text`.
+// Parses the line text[start, min(end, text.size())). Spans in the result index `text`. An M or
+// X element line also reads the "+" lines directly after that line for its reference.
 [[nodiscard]] Statement parse_statement(std::string_view text, std::size_t start, std::size_t end);
 
 // The helpers below take tokens as views into `text` (never copies), so that a token's place

@@ -57,6 +57,10 @@ struct SymbolTable {
     std::vector<OutlineSymbol> outline;
     SpanMap definitions;
     SpanMap references;
+    // Binned models (`.model nch.1`, `.model NCH.2`) under the key of the name they share
+    // (kind Model, "nch"): simulators pick one of the bins by device size for a reference to
+    // that name. Spans in text order.
+    SpanMap model_bins;
 };
 
 struct SymbolBuild {
@@ -72,6 +76,10 @@ void add_reference(SymbolTable& table, NameKind kind, std::string_view name, Spa
 void add_first_reference(SymbolTable& table, NameKind kind, std::string_view name, Span span);
 
 [[nodiscard]] std::optional<Span> definition_of(const SymbolTable& table, NameKind kind, std::string_view name);
+// The first bin in text order of the binned model `name`; nothing when it has none.
+[[nodiscard]] std::optional<Span> model_bin_of(const SymbolTable& table, std::string_view name);
+// Whether a reference to `name` finds a model (exact or binned) or a subcircuit.
+[[nodiscard]] bool defines_model_or_subckt(const SymbolTable& table, std::string_view name);
 [[nodiscard]] std::vector<Span> references_of(const SymbolTable& table, NameKind kind, std::string_view name);
 [[nodiscard]] std::optional<Occurrence> occurrence_at(const SymbolTable& table, std::size_t offset);
 

@@ -1,0 +1,78 @@
+#include "element_scopes.hpp"
+
+#include "spice/text.hpp"
+
+namespace spice {
+
+std::uint32_t ElementScopes::intern(char kind, std::string_view key) {
+    const std::uint32_t parent = current();
+    key_.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+    key_ += kind;
+    key_ += key;
+    const auto [entry, added] = ids_.try_emplace(key_, next_id_);
+    if (added) {
+        ++next_id_;
+    }
+    return entry->second;
+}
+
+std::optional<std::size_t> ElementScopes::innermost(FrameKind kind) const noexcept {
+    for (std::size_t i = frames_.size(); i > 0; --i) {
+        if (frames_[i - 1].kind == kind) {
+            return i - 1;
+        }
+        if (frames_[i - 1].kind == FrameKind::Subckt) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+void ElementScopes::enter_subckt(std::string_view name) {
+    // Compared as written, like the subcircuit names of the occurrences.
+    frames_.push_back(Frame{FrameKind::Subckt, intern('s', name), {}});
+}
+
+void ElementScopes::leave_subckt() {
+    for (std::size_t i = frames_.size(); i > 0; --i) {
+        if (frames_[i - 1].kind == FrameKind::Subckt) {
+            frames_.resize(i - 1);
+            return;
+        }
+    }
+}
+
+void ElementScopes::on(const stmt::Conditional& conditional) {
+    if (conditional.kind == stmt::ConditionalKind::If) {
+        frames_.push_back(Frame{FrameKind::Branch, fresh_id(), {}});
+        return;
+    }
+    // A branch line without an open chain is left alone.
+    const std::optional<std::size_t> open = innermost(FrameKind::Branch);
+    if (!open) {
+        return;
+    }
+    frames_.resize(*open);
+    if (conditional.kind != stmt::ConditionalKind::EndIf) {
+        frames_.push_back(Frame{FrameKind::Branch, fresh_id(), {}});
+    }
+}
+
+void ElementScopes::enter_section(std::string_view name) {
+    // A header inside an open section belongs to that section's text.
+    if (innermost(FrameKind::Section)) {
+        return;
+    }
+    // Sections of the same name are one section, joined in file order.
+    frames_.push_back(Frame{FrameKind::Section, intern('l', to_ascii_lower(name)), name});
+}
+
+void ElementScopes::leave_section(const std::optional<std::string>& name) {
+    const std::optional<std::size_t> open = innermost(FrameKind::Section);
+    if (!open || (name && !equals_ignore_ascii_case(*name, frames_[*open].section))) {
+        return;
+    }
+    frames_.resize(*open);
+}
+
+}  // namespace spice
