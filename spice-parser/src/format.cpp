@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 
+#include "control_script.hpp"
 #include "format_internal.hpp"
 
 namespace spice {
@@ -77,6 +78,12 @@ public:
                         break;
                     }
                     [[fallthrough]];
+                case FormatLineKind::DirectiveLine:
+                    if (script_mark(line.text) == ScriptMark::Control) {
+                        format_control_script(scanner);
+                        break;
+                    }
+                    [[fallthrough]];
                 default: {
                     const StatementGroup group = format_detail::read_statement_group(scanner);
                     if (format_detail::keeps_lines_as_written(group)) {
@@ -99,6 +106,27 @@ private:
         for (std::size_t i = 0; i < group.line_count; ++i, lines.advance()) {
             out_.put(format_detail::trim_end_fast(lines.peek().text));
             out_.put(settings_.line_ending);
+        }
+    }
+
+    // The `.control` line is a directive like any other; the command script after it, up to
+    // the `.endc` line, is the simulator's shell language, where joining, re-spacing or
+    // aligning would change what the commands say. The `.endc` line is left to the caller.
+    void format_control_script(LineScanner& scanner) {
+        const StatementGroup opening = format_detail::read_single_line_group(scanner);
+        if (format_detail::keeps_lines_as_written(opening)) {
+            write_as_written(opening);
+        } else {
+            write_statement(opening, no_widths_);
+        }
+        while (!scanner.done()) {
+            const format_detail::FormatLine& line = scanner.peek();
+            if (line.kind == FormatLineKind::DirectiveLine && script_mark(line.text) == ScriptMark::Endc) {
+                break;
+            }
+            out_.put(format_detail::trim_end_fast(line.text));
+            out_.put(settings_.line_ending);
+            scanner.advance();
         }
     }
 
