@@ -209,7 +209,7 @@ private:
 
     // Into the open subcircuit's entry when there is one, else at the top level.
     void place(std::string_view name, Span name_span, Span line, NameKind kind) {
-        OutlineSymbol entry{std::string(name), {}, name_span, line, kind};
+        OutlineSymbol entry{std::string(name), {}, name_span, line, kind, std::nullopt};
         if (open_entry_) {
             open_entry_->children.push_back(std::move(entry));
         } else {
@@ -223,7 +223,7 @@ private:
         const auto scope = scope_ids_.try_emplace(subckt.name, static_cast<std::uint32_t>(scope_ids_.size())).first;
         stack_.push_back(OpenSubckt{subckt.name, line, scope->second});
         // Only one entry is ever open: a nested subcircuit drops the outer one's entry.
-        open_entry_ = OutlineSymbol{subckt.name, {}, subckt.name_span, line, NameKind::Subckt};
+        open_entry_ = OutlineSymbol{subckt.name, {}, subckt.name_span, line, NameKind::Subckt, std::nullopt};
     }
 
     void on(const stmt::Ends&, Span line) {
@@ -234,6 +234,7 @@ private:
         }
         stack_.pop_back();
         if (open_entry_) {
+            open_entry_->ends_span = line;
             build_.table.outline.push_back(std::move(*open_entry_));
             open_entry_.reset();
         }
