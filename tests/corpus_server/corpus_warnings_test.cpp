@@ -47,8 +47,58 @@ struct TitleLineAllowance {
     const char* reason;
 };
 
+// Every one is a title beginning with "M", read as a MOSFET line: one of its words is then
+// taken for the model.
 // clang-format off
 const std::vector<TitleLineAllowance> title_line_allowances{
+    {"ngspice/examples/TransmissionLines/cpl1_4_line.sp", "spice/unknown-model",
+     "title «MOSdriver -- 6.3inch 4 lossy line CPL model -…» read as an M line"},
+    {"ngspice/examples/TransmissionLines/cpl2_2_line.sp", "spice/unknown-model",
+     "title «MOSdriver -- 24inch 2 lossy lines CPL model -…» read as an M line"},
+    {"ngspice/examples/TransmissionLines/cpl_ibm3.sp", "spice/unknown-model",
+     "title «Mixed single and coupled transmission lines» read as an M line"},
+    {"ngspice/examples/TransmissionLines/ltra1_1_line.sp", "spice/unknown-model",
+     "title «MOSdriver -- lossy line LTRA model -- C load» read as an M line"},
+    {"ngspice/examples/TransmissionLines/ltra2_2_line.sp", "spice/unknown-model",
+     "title «MOSdriver -- 2 lossy lines LTRA model -- C load» read as an M line"},
+    {"ngspice/examples/TransmissionLines/ltra3_2_line.sp", "spice/unknown-model",
+     "title «MOSdriver -- 24inch 2 lossy lines LTRA model…» read as an M line"},
+    {"ngspice/examples/TransmissionLines/txl1_1_line.sp", "spice/unknown-model",
+     "title «MOSdriver -- lossy line TXL model -- C load» read as an M line"},
+    {"ngspice/examples/TransmissionLines/txl2_3_line.sp", "spice/unknown-model",
+     "title «MOSdriver -- 3 lossy lines TXL model -- C load» read as an M line"},
+    {"ngspice/examples/digital/digital_devices/xspice_c4.cir", "spice/unknown-model",
+     "title «Mixed IO types with conversion of Pspice nand…» read as an M line"},
+    {"ngspice/examples/memristor/memristor_x.sp", "spice/unknown-model",
+     "title «Memristor with threshold as XSPICE code model» read as an M line"},
+    {"ngspice/examples/soi/Inv_chain.sp", "spice/unknown-model",
+     "title «Mx  Drain in Source Back-gate(substrate) Body…» read as an M line"},
+    {"ngspice/examples/soi/inv_dc.sp", "spice/unknown-model",
+     "title «Mx  Drain Gate Source Back-gate(substrate) Bo…» read as an M line"},
+    {"ngspice/examples/xspice/original-examples/mosamp2.in", "spice/unknown-model",
+     "title «mosamp2 - mos amplifier - transient» read as an M line"},
+    {"ngspice/tests/general/mosamp.cir", "spice/unknown-model",
+     "title «mosamp - mos amplifier - transient» read as an M line"},
+    {"ngspice/tests/transmission/ltra1_1_line.cir", "spice/unknown-model",
+     "title «MOSdriver -- lossy line LTRA model -- C load» read as an M line"},
+    {"ngspice/tests/transmission/ltra2_2_line.cir", "spice/unknown-model",
+     "title «MOSdriver -- 2 lossy lines LTRA model -- C load» read as an M line"},
+    {"ngspice/tests/transmission/txl1_1_line.cir", "spice/unknown-model",
+     "title «MOSdriver -- lossy line TXL model -- C load» read as an M line"},
+    {"ngspice/tests/transmission/txl2_3_line.cir", "spice/unknown-model",
+     "title «MOSdriver -- 3 lossy lines TXL model -- C load» read as an M line"},
+    {"xyce_regression/Netlists/Certification_Tests/BUG_1788/inv_tr_lev10.cir", "spice/unknown-model",
+     "title «Mx  Drain Gate Source Back-gate(substrate) Bo…» read as an M line"},
+    {"xyce_regression/Netlists/Certification_Tests/BUG_1788/inv_tr_lev57.cir", "spice/unknown-model",
+     "title «Mx  Drain Gate Source Back-gate(substrate) Bo…» read as an M line"},
+    {"xyce_regression/Netlists/CircuitSim90/MOS3/rich3.cir", "spice/unknown-model",
+     "title «mspice driven run, uid = 2c141bf2.600023ea» read as an M line"},
+    {"xyce_regression/Netlists/SUBCKT/subckt_i2.cir", "spice/unknown-model",
+     "title «main test of .func/.param resolution, per bug…» read as an M line"},
+    {"xyce_regression/Netlists/SUBCKT/subckt_i3.cir", "spice/unknown-model",
+     "title «main test of .func/.param resolution, per bug…» read as an M line"},
+    {"xyce_regression/Netlists/SUBCKT/subckt_i3_hs.cir", "spice/unknown-model",
+     "title «main test of .func/.param resolution, per bug…» read as an M line"},
 };
 // clang-format on
 
@@ -157,10 +207,12 @@ TEST_P(SimulatableNetlists, EarnNoFalseAlarmBeyondTheirTitleLine) {
     std::map<std::string, std::size_t> by_code;
     std::map<std::string, std::map<std::string, std::size_t>> by_netlist;
     std::size_t allowed = 0;
+    std::size_t skipped_not_utf8 = 0;
     for (const std::string& relative : netlists) {
         const std::string text = read_file(root / relative);
         if (!spice::is_valid_utf8(text)) {
-            continue;  // cannot travel in the protocol
+            ++skipped_not_utf8;  // cannot travel in the protocol
+            continue;
         }
         const std::optional<Json> diagnostics = server.diagnostics_of(root / relative, text);
         ASSERT_TRUE(diagnostics && diagnostics->is_array())
@@ -196,8 +248,9 @@ TEST_P(SimulatableNetlists, EarnNoFalseAlarmBeyondTheirTitleLine) {
     for (const auto& [code, count] : by_code) {
         total += count;
     }
-    std::cout << folder << ": " << netlists.size() << " simulatable netlists, " << total << " warnings in "
-              << by_netlist.size() << " netlists (" << allowed << " on allowed title lines)\n";
+    std::cout << folder << ": " << netlists.size() << " simulatable netlists (" << skipped_not_utf8
+              << " skipped, not UTF-8), " << total << " warnings in " << by_netlist.size() << " netlists ("
+              << allowed << " on allowed title lines)\n";
     for (const auto& [code, count] : by_code) {
         std::cout << "  " << code << ": " << count << "\n";
     }
