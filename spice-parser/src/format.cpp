@@ -72,27 +72,23 @@ public:
                     out_.put(settings_.line_ending);
                     scanner.advance();
                     break;
-                case FormatLineKind::ElementLine:
-                    if (options_.align) {
-                        format_alignment_run(scanner);
-                        break;
-                    }
-                    [[fallthrough]];
                 case FormatLineKind::DirectiveLine:
                     if (script_mark(line.text) == ScriptMark::Control) {
                         format_control_script(scanner);
-                        break;
-                    }
-                    [[fallthrough]];
-                default: {
-                    const StatementGroup group = format_detail::read_statement_group(scanner);
-                    if (format_detail::keeps_lines_as_written(group)) {
-                        write_as_written(group);
                     } else {
-                        write_statement(group, no_widths_);
+                        write_group(format_detail::read_statement_group(scanner));
                     }
                     break;
-                }
+                case FormatLineKind::ElementLine:
+                    if (options_.align) {
+                        format_alignment_run(scanner);
+                    } else {
+                        write_group(format_detail::read_statement_group(scanner));
+                    }
+                    break;
+                default:
+                    write_group(format_detail::read_statement_group(scanner));
+                    break;
             }
         }
         if (text_.back() != '\n') {
@@ -101,6 +97,15 @@ public:
     }
 
 private:
+    // A group formatted as a statement, or line for line when it must be kept as written.
+    void write_group(const StatementGroup& group) {
+        if (format_detail::keeps_lines_as_written(group)) {
+            write_as_written(group);
+        } else {
+            write_statement(group, no_widths_);
+        }
+    }
+
     void write_as_written(const StatementGroup& group) {
         LineScanner lines = group.lines;
         for (std::size_t i = 0; i < group.line_count; ++i, lines.advance()) {
@@ -113,12 +118,7 @@ private:
     // the `.endc` line, is the simulator's shell language, where joining, re-spacing or
     // aligning would change what the commands say. The `.endc` line is left to the caller.
     void format_control_script(LineScanner& scanner) {
-        const StatementGroup opening = format_detail::read_single_line_group(scanner);
-        if (format_detail::keeps_lines_as_written(opening)) {
-            write_as_written(opening);
-        } else {
-            write_statement(opening, no_widths_);
-        }
+        write_group(format_detail::read_single_line_group(scanner));
         while (!scanner.done()) {
             const format_detail::FormatLine& line = scanner.peek();
             if (line.kind == FormatLineKind::DirectiveLine && script_mark(line.text) == ScriptMark::Endc) {
