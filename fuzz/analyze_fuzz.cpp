@@ -21,6 +21,9 @@ void check_outline(const std::vector<spice::OutlineSymbol>& outline, std::size_t
     for (const auto& entry : outline) {
         check_span(entry.name_span, size);
         check_span(entry.statement_span, size);
+        if (entry.ends_span) {
+            check_span(*entry.ends_span, size);
+        }
         check_outline(entry.children, size);
     }
 }

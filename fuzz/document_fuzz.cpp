@@ -23,6 +23,9 @@ void require_inside(const std::vector<spice::OutlineSymbol>& outline, std::size_
     for (const auto& entry : outline) {
         require_inside(entry.name_span, size);
         require_inside(entry.statement_span, size);
+        if (entry.ends_span) {
+            require_inside(*entry.ends_span, size);
+        }
         require_inside(entry.children, size);
     }
 }

@@ -55,7 +55,7 @@ void require_converted(std::string_view text, const std::vector<spice::OutlineSy
             return net_vane::lsp::Range{net_vane::offset_to_position(text, span.start),
                                         net_vane::offset_to_position(text, span.end)};
         };
-        require(symbols[i].range == range(outline[i].statement_span));
+        require(symbols[i].range == range(spice::outline_range(outline[i], text.size())));
         require(symbols[i].selection_range == range(outline[i].name_span));
         require(symbols[i].name == outline[i].name);
         require_converted(text, outline[i].children, symbols[i].children);

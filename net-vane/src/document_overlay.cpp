@@ -94,14 +94,26 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path) 
     return text;
 }
 
-std::optional<std::string> OverlayLoader::load(const std::filesystem::path& path) {
-    if (!overlay_.empty()) {
-        if (const auto found = overlay_.find(spice::canonical_or_raw(path)); found != overlay_.end()) {
-            return found->second;
-        }
-        if (const auto found = overlay_.find(path); found != overlay_.end()) return found->second;
+const std::string* OverlayLoader::open_text(const std::filesystem::path& path) const {
+    if (overlay_.empty()) return nullptr;
+    if (const auto found = overlay_.find(spice::canonical_or_raw(path)); found != overlay_.end()) {
+        return &found->second;
     }
+    if (const auto found = overlay_.find(path); found != overlay_.end()) return &found->second;
+    return nullptr;
+}
+
+std::optional<std::string> OverlayLoader::load(const std::filesystem::path& path) {
+    if (const std::string* text = open_text(path)) return *text;
     return read_regular_file(path);
+}
+
+std::optional<std::uint64_t> OverlayLoader::size(const std::filesystem::path& path) {
+    if (const std::string* text = open_text(path)) return text->size();
+    // Only a regular file's reported length is its text's; for anything else the read decides.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 }  // namespace net_vane

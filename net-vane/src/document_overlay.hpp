@@ -3,6 +3,7 @@
 // The texts of open documents, by file path, and the file loader that serves includes from
 // them before it turns to the disk.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,8 +38,12 @@ class OverlayLoader final : public spice::FileLoader {
 public:
     explicit OverlayLoader(DocumentOverlay overlay) : overlay_(std::move(overlay)) {}
     [[nodiscard]] std::optional<std::string> load(const std::filesystem::path& path) override;
+    [[nodiscard]] std::optional<std::uint64_t> size(const std::filesystem::path& path) override;
 
 private:
+    // The text of the open document at `path`, or null when none is open there.
+    [[nodiscard]] const std::string* open_text(const std::filesystem::path& path) const;
+
     DocumentOverlay overlay_;
 };
 

@@ -19,14 +19,19 @@ std::optional<lsp::Location> included_location(const spice::IncludedDocument& do
                          {offset_to_position(document.text, span.start), offset_to_position(document.text, span.end)}};
 }
 
-lsp::DocumentSymbol convert_symbol(const PositionIndex& index, const spice::OutlineSymbol& entry) {
+// A subcircuit's range encloses its body, so that editors can tell the cursor is inside it
+// (breadcrumbs, sticky scroll, folding); its selection range is its name.
+lsp::DocumentSymbol convert_symbol(const PositionIndex& index, std::size_t text_length,
+                                   const spice::OutlineSymbol& entry) {
     lsp::DocumentSymbol symbol;
     symbol.name = entry.name;
     symbol.kind = SYMBOL_KIND_TABLE.at(static_cast<std::size_t>(entry.kind));
-    symbol.range = index.range(entry.statement_span);
+    symbol.range = index.range(spice::outline_range(entry, text_length));
     symbol.selection_range = index.range(entry.name_span);
     symbol.children.reserve(entry.children.size());
-    for (const spice::OutlineSymbol& child : entry.children) symbol.children.push_back(convert_symbol(index, child));
+    for (const spice::OutlineSymbol& child : entry.children) {
+        symbol.children.push_back(convert_symbol(index, text_length, child));
+    }
     return symbol;
 }
 
@@ -95,7 +100,7 @@ std::vector<lsp::Location> find_references(const std::string& uri, std::string_v
 }
 
 lsp::DocumentSymbol to_document_symbol(std::string_view text, const spice::OutlineSymbol& entry) {
-    return convert_symbol(PositionIndex(text), entry);
+    return convert_symbol(PositionIndex(text), text.size(), entry);
 }
 
 std::vector<lsp::DocumentSymbol> to_document_symbols(const std::vector<spice::OutlineSymbol>& outline,
@@ -103,7 +108,7 @@ std::vector<lsp::DocumentSymbol> to_document_symbols(const std::vector<spice::Ou
     const PositionIndex index(text);
     std::vector<lsp::DocumentSymbol> symbols;
     symbols.reserve(outline.size());
-    for (const spice::OutlineSymbol& entry : outline) symbols.push_back(convert_symbol(index, entry));
+    for (const spice::OutlineSymbol& entry : outline) symbols.push_back(convert_symbol(index, text.size(), entry));
     return symbols;
 }
 

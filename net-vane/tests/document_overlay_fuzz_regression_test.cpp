@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "spice/include_resolution.hpp"
 #include "support/temp_dir.hpp"
@@ -37,6 +38,8 @@ TEST(DocumentOverlayFuzzRegression, HugeSparseFilesAreRefusedUnread) {
         EXPECT_EQ(read_regular_file(path), std::nullopt);
         OverlayLoader loader{DocumentOverlay{}};
         EXPECT_EQ(loader.load(path), std::nullopt);
+        // Its size is told without reading it, so the analysis refuses it unread.
+        EXPECT_EQ(loader.size(path), std::optional<std::uint64_t>(c.size));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -99,6 +100,14 @@ TEST(OverlayLoader, PrefersOpenTextsAndFallsBackToDisk) {
     EXPECT_EQ(loader.load(dir.path() / "gone.sp"), "* open, not on disk\n");
     EXPECT_EQ(loader.load(dir.path() / "other.sp"), "* other on disk\n");
     EXPECT_EQ(loader.load(dir.path() / "absent.sp"), std::nullopt);
+
+    // The size told before reading is that of the text the load gives; unknown for anything
+    // but an open document or a regular file.
+    for (const fs::path& path : {models, dir.path() / "alias.sp", dir.path() / "gone.sp", dir.path() / "other.sp"}) {
+        EXPECT_EQ(loader.size(path), std::optional<std::uint64_t>(loader.load(path)->size())) << path;
+    }
+    EXPECT_EQ(loader.size(dir.path() / "absent.sp"), std::nullopt);
+    EXPECT_EQ(loader.size(dir.path() / "lib"), std::nullopt);
 }
 
 TEST(OverlayLoader, EmptyOverlayReadsTheDiskEveryTime) {

@@ -192,6 +192,9 @@ TEST_F(EditorFeatures, ReferencesAndSymbolsOfADocument) {
     EXPECT_FALSE(symbols[0].contains("children"));
     EXPECT_EQ(symbols[1]["kind"], 3);
     EXPECT_EQ(symbols[1]["selectionRange"], range(1, 8, 11));
+    // The subcircuit's range encloses its body through the .ends line.
+    EXPECT_EQ(symbols[1]["range"], range(1, 0, 3, 5));
+    EXPECT_EQ(symbols[1]["children"][0]["range"], range(2, 0, 8));
     ASSERT_EQ(symbols[1]["children"].size(), 1U);
     EXPECT_EQ(symbols[1]["children"][0]["name"], "R1");
     EXPECT_EQ(symbols[1]["children"][0]["kind"], 8);

@@ -206,12 +206,13 @@ TEST(DocumentSymbols, NestsSubcircuitMembersAndLeavesLeavesWithoutChildren) {
     EXPECT_EQ(amp.name, "amp");
     EXPECT_EQ(amp.kind, 3);
     EXPECT_EQ(amp.range.start, (lsp::Position{0, 0}));
-    EXPECT_EQ(amp.range.end, (lsp::Position{0, 18}));  // its own line only, not its members
+    EXPECT_EQ(amp.range.end, (lsp::Position{3, 5}));  // its body, through its .ends line
     EXPECT_EQ(amp.selection_range, (lsp::Range{{0, 8}, {0, 11}}));
     ASSERT_EQ(amp.children.size(), 2U);
     EXPECT_EQ(amp.children[0].name, "R1");
     EXPECT_EQ(amp.children[0].kind, 8);
     EXPECT_EQ(amp.children[0].selection_range, (lsp::Range{{1, 0}, {1, 2}}));
+    EXPECT_EQ(amp.children[0].range, (lsp::Range{{1, 0}, {1, 12}}));
     EXPECT_EQ(amp.children[1].kind, 13);
     EXPECT_EQ(symbols[1].kind, 5);
     EXPECT_EQ(symbols[1].selection_range, (lsp::Range{{4, 7}, {4, 10}}));
@@ -224,6 +225,14 @@ TEST(DocumentSymbols, NestsSubcircuitMembersAndLeavesLeavesWithoutChildren) {
     EXPECT_EQ(json[1]["selectionRange"]["end"]["character"], 10);
 
     EXPECT_EQ(to_document_symbol(text, symbols_of(text).outline[0]), amp);
+}
+
+TEST(DocumentSymbols, SubcircuitLeftOpenReachesTheEndOfTheText) {
+    const std::string text = "* t\n.subckt amp in out\nR1 in out 1k\n* tail\n";
+    const std::vector<lsp::DocumentSymbol> symbols = to_document_symbols(symbols_of(text).outline, text);
+    ASSERT_EQ(symbols.size(), 1U);
+    EXPECT_EQ(symbols[0].range, (lsp::Range{{1, 0}, {4, 0}}));
+    EXPECT_EQ(symbols[0].selection_range, (lsp::Range{{1, 8}, {1, 11}}));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "analyze_internal.hpp"
+#include "control_script.hpp"
 #include "spice/large_buffer.hpp"
 
 namespace spice {
@@ -48,12 +50,17 @@ void collect_statements(std::string_view text, TSNode node, std::vector<SpannedS
     statements.reserve(statements.size() + count);
     advise_huge_pages(statements.data() + statements.size(), count * sizeof(SpannedStatement));
 
+    // The lines of a command script are no circuit lines: they give no statement.
+    const std::vector<Span> scripts = control_scripts(text);
     walk_preorder(node, [&](TSNode current) {
         if (!kinds.contains(ts_node_symbol(current))) {
             return true;
         }
         const std::size_t start = ts_node_start_byte(current);
         const std::size_t end = ts_node_end_byte(current);
+        if (!scripts.empty() && in_control_script(scripts, start)) {
+            return false;
+        }
         statements.push_back(SpannedStatement{Span{start, end}, parse_statement(text, start, end)});
         return false;
     });
@@ -74,6 +81,12 @@ Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracte
 
     std::vector<NetlistDiagnostic> diagnostics;
     collect_syntax_diagnostics(text.size(), root, diagnostics);
+    // A command script is not read as circuit lines, so none of its lines is a syntax error.
+    if (const std::vector<Span> scripts = control_scripts(text); !scripts.empty()) {
+        std::erase_if(diagnostics, [&](const NetlistDiagnostic& diagnostic) {
+            return in_control_script(scripts, diagnostic.span.start);
+        });
+    }
     diagnostics.insert(diagnostics.end(), std::make_move_iterator(build.diagnostics.begin()),
                        std::make_move_iterator(build.diagnostics.end()));
     sort_diagnostics(diagnostics);

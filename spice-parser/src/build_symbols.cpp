@@ -206,7 +206,7 @@ private:
 
     // Into the open subcircuit's entry when there is one, else at the top level.
     void place(std::string_view name, Span name_span, Span line, NameKind kind) {
-        OutlineSymbol entry{std::string(name), {}, name_span, line, kind};
+        OutlineSymbol entry{std::string(name), {}, name_span, line, kind, std::nullopt};
         if (open_entry_) {
             open_entry_->children.push_back(std::move(entry));
         } else {
@@ -220,7 +220,7 @@ private:
         stack_.push_back(OpenSubckt{subckt.name, line});
         scopes_.enter_subckt(subckt.name);
         // Only one entry is ever open: a nested subcircuit drops the outer one's entry.
-        open_entry_ = OutlineSymbol{subckt.name, {}, subckt.name_span, line, NameKind::Subckt};
+        open_entry_ = OutlineSymbol{subckt.name, {}, subckt.name_span, line, NameKind::Subckt, std::nullopt};
     }
 
     void on(const stmt::Ends&, Span line) {
@@ -232,6 +232,7 @@ private:
         stack_.pop_back();
         scopes_.leave_subckt();
         if (open_entry_) {
+            open_entry_->ends_span = line;
             build_.table.outline.push_back(std::move(*open_entry_));
             open_entry_.reset();
         }

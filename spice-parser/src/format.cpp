@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 
+#include "control_script.hpp"
 #include "format_internal.hpp"
 
 namespace spice {
@@ -71,21 +72,23 @@ public:
                     out_.put(settings_.line_ending);
                     scanner.advance();
                     break;
+                case FormatLineKind::DirectiveLine:
+                    if (script_mark(line.text) == ScriptMark::Control) {
+                        format_control_script(scanner);
+                    } else {
+                        write_group(format_detail::read_statement_group(scanner));
+                    }
+                    break;
                 case FormatLineKind::ElementLine:
                     if (options_.align) {
                         format_alignment_run(scanner);
-                        break;
-                    }
-                    [[fallthrough]];
-                default: {
-                    const StatementGroup group = format_detail::read_statement_group(scanner);
-                    if (format_detail::keeps_lines_as_written(group)) {
-                        write_as_written(group);
                     } else {
-                        write_statement(group, no_widths_);
+                        write_group(format_detail::read_statement_group(scanner));
                     }
                     break;
-                }
+                default:
+                    write_group(format_detail::read_statement_group(scanner));
+                    break;
             }
         }
         if (text_.back() != '\n') {
@@ -94,11 +97,36 @@ public:
     }
 
 private:
+    // A group formatted as a statement, or line for line when it must be kept as written.
+    void write_group(const StatementGroup& group) {
+        if (format_detail::keeps_lines_as_written(group)) {
+            write_as_written(group);
+        } else {
+            write_statement(group, no_widths_);
+        }
+    }
+
     void write_as_written(const StatementGroup& group) {
         LineScanner lines = group.lines;
         for (std::size_t i = 0; i < group.line_count; ++i, lines.advance()) {
             out_.put(format_detail::trim_end_fast(lines.peek().text));
             out_.put(settings_.line_ending);
+        }
+    }
+
+    // The `.control` line is a directive like any other; the command script after it, up to
+    // the `.endc` line, is the simulator's shell language, where joining, re-spacing or
+    // aligning would change what the commands say. The `.endc` line is left to the caller.
+    void format_control_script(LineScanner& scanner) {
+        write_group(format_detail::read_single_line_group(scanner));
+        while (!scanner.done()) {
+            const format_detail::FormatLine& line = scanner.peek();
+            if (line.kind == FormatLineKind::DirectiveLine && script_mark(line.text) == ScriptMark::Endc) {
+                break;
+            }
+            out_.put(format_detail::trim_end_fast(line.text));
+            out_.put(settings_.line_ending);
+            scanner.advance();
         }
     }
 

@@ -146,6 +146,10 @@ struct StatementGroup {
 // Reads the group that starts at the scanner's line (not blank, not a comment).
 [[nodiscard]] StatementGroup read_statement_group(LineScanner& scanner) noexcept;
 
+// The scanner's line alone as a group, whatever lines follow it (not blank, not a comment,
+// not a continuation line).
+[[nodiscard]] StatementGroup read_single_line_group(LineScanner& scanner) noexcept;
+
 // A group is written line for line, as it stands, when joining or re-wrapping it would change
 // what it means or lose a comment: a "$" comment token, an inline ";" comment before its last
 // line, or a numerical device model whose "+" lines are cards of their own.

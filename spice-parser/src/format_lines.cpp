@@ -85,26 +85,33 @@ void LineScanner::load(std::size_t pos) noexcept {
 
 StatementGroup read_statement_group(LineScanner& scanner) noexcept {
     StatementGroup group;
-    group.lines = scanner;
-    const FormatLine& first = scanner.peek();
-    const char* const start = first.text.data();
-    const char* end = start + first.text.size();
-    if (first.kind == FormatLineKind::ContinuationLine) {
+    if (scanner.peek().kind == FormatLineKind::ContinuationLine) {
+        group.lines = scanner;
         group.first = "+";
         group.kind = FormatLineKind::OtherLine;
         group.orphan = true;
+        group.bytes = scanner.peek().text.substr(0, 0);
     } else {
-        group.first = first.text;
-        group.kind = first.kind;
-        group.line_count = 1;
-        scanner.advance();
+        group = read_single_line_group(scanner);
     }
+    const char* const start = group.bytes.data();
     while (!scanner.done() && scanner.peek().kind == FormatLineKind::ContinuationLine) {
-        end = scanner.peek().text.data() + scanner.peek().text.size();
+        const std::string_view line = scanner.peek().text;
+        group.bytes = std::string_view(start, static_cast<std::size_t>(line.data() + line.size() - start));
         ++group.line_count;
         scanner.advance();
     }
-    group.bytes = std::string_view(start, static_cast<std::size_t>(end - start));
+    return group;
+}
+
+StatementGroup read_single_line_group(LineScanner& scanner) noexcept {
+    StatementGroup group;
+    group.lines = scanner;
+    group.first = scanner.peek().text;
+    group.kind = scanner.peek().kind;
+    group.line_count = 1;
+    group.bytes = group.first;
+    scanner.advance();
     return group;
 }
 

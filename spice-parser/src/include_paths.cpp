@@ -74,4 +74,16 @@ std::size_t PathHash::operator()(const fs::path& path) const {
     return static_cast<std::size_t>(hash);
 }
 
+ChainEntry chain_entry(const fs::path& path, const std::optional<std::string>& section) {
+    return ChainEntry{path, section ? std::optional<std::string>(to_ascii_lower(*section)) : std::nullopt};
+}
+
+std::size_t ChainEntryHash::operator()(const ChainEntry& entry) const {
+    const std::size_t path = PathHash{}(entry.path);
+    if (!entry.section) {
+        return path;
+    }
+    return static_cast<std::size_t>(hash_combine(path, seeded_hash_bytes(*entry.section, process_hash_salt())));
+}
+
 }  // namespace spice

@@ -72,23 +72,29 @@ std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, co
     if (!resolved) {
         return fail("include file not found: " + single_quoted(directive.path), code_not_found, directive.path_span);
     }
-    if (!visited.insert(*resolved).second) {
+    const ChainEntry entry = chain_entry(*resolved, directive.section);
+    if (!visited.insert(entry).second) {
         return fail("include cycle involving " + single_quoted(path_display_text(*resolved)), code_cycle,
                     directive.path_span);
     }
-    std::optional<std::string> loaded = loader.load(*resolved);
-    bool affordable = false;
-    if (loaded) {
-        const std::uint64_t cost = loaded->size() + INCLUDED_DOCUMENT_OVERHEAD;
-        affordable = cost <= budget.remaining;
-        budget.exhausted = !affordable;
-        budget.remaining = affordable ? budget.remaining - cost : 0;
-    }
-    if (!affordable) {
-        visited.erase(*resolved);
+    // A file that does not fit what is left of the budget is refused alone, by its size before
+    // it is read when the loader can tell it; the walk goes on with the next directive.
+    const auto fits = [&](std::uint64_t size) {
+        return size <= budget.remaining && budget.remaining - size >= INCLUDED_DOCUMENT_OVERHEAD;
+    };
+    const auto not_readable = [&] {
+        visited.erase(entry);
         return fail("include file not readable: " + single_quoted(path_display_text(*resolved)), code_not_found,
                     directive.path_span);
+    };
+    if (const std::optional<std::uint64_t> size = loader.size(*resolved); size && !fits(*size)) {
+        return not_readable();
     }
+    std::optional<std::string> loaded = loader.load(*resolved);
+    if (!loaded || !fits(loaded->size())) {
+        return not_readable();
+    }
+    budget.remaining -= loaded->size() + INCLUDED_DOCUMENT_OVERHEAD;
 
     std::string text = std::move(*loaded);
     loaded.reset();
@@ -98,7 +104,7 @@ std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, co
         kept = extract_lib_section(statements, *directive.section);
         // A header that encloses nothing is fine; only a missing header is a problem.
         if (kept.empty() && !has_lib_section_header(statements, *directive.section)) {
-            visited.erase(*resolved);
+            visited.erase(entry);
             return fail("library section " + single_quoted(*directive.section) + " not found in " +
                             single_quoted(directive.path),
                         code_section, directive.section_span);
@@ -128,7 +134,7 @@ struct Frame {
     std::size_t next = 0;
     fs::path base;
     std::uint64_t depth = 0;
-    std::optional<fs::path> entered;    // leaves the visited set when the frame is done
+    std::optional<ChainEntry> entered;  // leaves the visited set when the frame is done
     std::optional<Span> root_span;      // the root directive whose chain reached this file
 };
 
@@ -140,7 +146,7 @@ IncludeContext resolve_includes(std::string_view root_text, const std::vector<Sp
     IncludeContext context;
     VisitedPaths visited;
     // The root's own path is not known here; this entry stands for it.
-    visited.insert(options.base_dir / "__root__");
+    visited.insert(chain_entry(options.base_dir / "__root__", std::nullopt));
 
     LoadBudget budget{load_budget, false};
     std::vector<Frame> chain;
@@ -174,7 +180,7 @@ IncludeContext resolve_includes(std::string_view root_text, const std::vector<Sp
         }
         const std::optional<Span> reached_through = at_root ? std::optional<Span>(directive.path_span) : root_span;
         chain.push_back(Frame{std::move(entered->directives), 0, std::move(entered->base), depth + 1,
-                              std::move(entered->path), reached_through});
+                              chain_entry(entered->path, directive.section), reached_through});
     }
     return context;
 }

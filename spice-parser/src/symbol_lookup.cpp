@@ -36,4 +36,11 @@ std::optional<ModelRef> model_ref_at(std::string_view text, std::size_t offset) 
     return std::move(instance->model_ref);
 }
 
+Span outline_range(const OutlineSymbol& entry, std::size_t text_length) noexcept {
+    if (entry.kind != NameKind::Subckt) {
+        return entry.statement_span;
+    }
+    return Span{entry.statement_span.start, entry.ends_span ? entry.ends_span->end : text_length};
+}
+
 }  // namespace spice

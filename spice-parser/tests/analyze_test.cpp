@@ -49,7 +49,16 @@ INSTANTIATE_TEST_SUITE_P(
         StatementCase{"AfterAnErrorCharacter", "&R1 a b", {{1, 7}}},
         StatementCase{"AfterALoneDot", ". model x", {{2, 9}}},
         StatementCase{"AfterNul", "R1 a\0R2 b\n"sv, {{0, 4}, {5, 9}}},
-        StatementCase{"BetweenErrors", "&\nR1 a\n-\n.end\n\xc2\xa0\n", {{2, 6}, {9, 13}}}));
+        StatementCase{"BetweenErrors", "&\nR1 a\n-\n.end\n\xc2\xa0\n", {{2, 6}, {9, 13}}},
+        // The lines of a command script are none; its .control and .endc lines are.
+        StatementCase{"CommandScript", ".control\nlet run = 0\nset curplot=new\n.endc\nR1 a b\n",
+                      {{0, 8}, {37, 42}, {43, 49}}},
+        StatementCase{"CommandScriptWithoutEndRunsToTheEnd", "R1 a b\n.control\nR2 c d\n", {{0, 6}, {7, 15}}},
+        // "..CONTROL" starts its node at the second dot.
+        StatementCase{"ScriptKeywordsInAnyCaseAfterDotsAndBlanks", "..CONTROL\nR1 a b\n  .EndC\nR2 c d\n",
+                      {{1, 9}, {19, 24}, {25, 31}}},
+        StatementCase{"ScriptOpenedWithASpacedDot", ". control\nR1 a b\n", {{2, 9}}},
+        StatementCase{"NoScriptKeyword", ".controls\nR1 a b\n.endc\nR2 c d\n", {{0, 9}, {10, 16}, {17, 22}, {23, 29}}}));
 
 TEST(Statements, TokensComeFromTheStatementParser) {
     const std::string text = "&R1 a b 1k\n.model nch nmos\n";
@@ -133,7 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"'nch' is not defined as a model or subcircuit", {29, 32}}}},
         DiagnosticCase{"BranchesOfOneChain",
                        ".if (a)\nR1 1 0 1\n.else\nR1 1 0 2\nR1 1 0 3\n.endif\n",
-                       {{"duplicate component name 'R1'", {23, 25}}, {"duplicate component name 'R1'", {32, 34}}}}));
+                       {{"duplicate component name 'R1'", {23, 25}}, {"duplicate component name 'R1'", {32, 34}}}},
+        // A command script is not circuit lines: nothing in it is a syntax error or a duplicate.
+        DiagnosticCase{"CommandScriptIsNotChecked",
+                       ".control\n&echo\nlet a = 1\nlet a = 2\n.endc\n&\n",
+                       {{"syntax error", {41, 42}}}},
+        DiagnosticCase{"CommandScriptWithoutEndRunsToTheEnd",
+                       "R1 a b\nR1 c d\n.control\nR1 e f\n&\n",
+                       {{"duplicate component name 'R1'", {0, 2}}, {"duplicate component name 'R1'", {7, 9}}}}));
 
 TEST(AnalyzeText, EmptyText) {
     const Analysis analysis = analyze("");
@@ -160,6 +176,19 @@ TEST(AnalyzeText, KeepsFlagsAndUsesTheStatementsPassedIn) {
     EXPECT_FALSE(full.extracted);
     EXPECT_EQ(full.dialect, Dialect::Hspice);
     EXPECT_TRUE(definition_of(full.symbols, NameKind::Model, "M").has_value());
+}
+
+TEST(AnalyzeText, CommandScriptDefinesAndRefersToNothing) {
+    const std::string text =
+        ".subckt amp a b\n.ends\n.control\nlet run = 0\nmeas tran o0 FIND V(ZN) AT=200p\nx1 a b nothere\n"
+        ".endc\nX2 a b amp\n";
+    const Analysis analysis = analyze(text);
+    EXPECT_TRUE(analysis.diagnostics.empty());
+    std::vector<std::string> names;
+    for (const Occurrence& occurrence : analysis.symbols.occurrences) names.push_back(occurrence.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"amp", "X2", "amp"}));
+    EXPECT_TRUE(references_of(analysis.symbols, NameKind::Model, "nothere").empty());
+    EXPECT_TRUE(references_of(analysis.symbols, NameKind::Model, "AT=200p").empty());
 }
 
 TEST(AnalyzeParsed, SameAsTwoSeparateParses) {

@@ -206,6 +206,29 @@ TEST(FormatDocument, KeptGroupEndsAnAlignmentRun) {
     });
 }
 
+// The command script between .control and .endc is kept line for line (less trailing white
+// space); the .control and .endc lines are directives like any other.
+TEST(FormatDocument, CommandScriptsKeptAsWritten) {
+    run_cases({
+        {"script lines as written",
+         ".control\n  let  run = 0   \ndefine unif(nom,   rvar) (nom +    (nom*rvar))\n.endc\n",
+         ".CONTROL\n  let  run = 0\ndefine unif(nom,   rvar) (nom +    (nom*rvar))\n.ENDC\n"},
+        {"comments, blank and + lines inside", ".control   ; run it\n\n* note   \n  +  plot v(1)\n.endc\n",
+         ".CONTROL  ; run it\n\n* note\n  +  plot v(1)\n.ENDC\n"},
+        {"keywords in any case, after blanks and dots", ". Control\n+ x\n  ..ENDC  extra\nR1  a  b\n",
+         ".CONTROL\n+ x\n..ENDC extra\nR1 a b\n"},
+        {"without .endc the script runs to the end", "R1  a b\n.control\nR2   c    d\n.end\n",
+         "R1 a b\n.CONTROL\nR2   c    d\n.end\n"},
+        {"script ends an alignment run", "R1 a b\nR22 c d\n.control\nlet  x = 1\n.endc\nR3 e f\nR4444 g h\n",
+         "R1  a b\nR22 c d\n.CONTROL\nlet  x = 1\n.ENDC\nR3    e f\nR4444 g h\n"},
+        {".endc alone opens nothing", ".endc\nR1  a  b\n", ".ENDC\nR1 a b\n"},
+        {"longer keyword is no .control", ".controls\nR1  a  b\n", ".CONTROLS\nR1 a b\n"},
+        {"line endings kept", ".control\r\nlet x =  1  \r\n.endc\r\n", ".CONTROL\r\nlet x =  1\r\n.ENDC\r\n"},
+        {"directive case applies", ".CONTROL\nSET X\n.ENDC\n", ".control\nSET X\n.endc\n",
+         directive_case(DirectiveCase::Lower)},
+    });
+}
+
 // Pad widths go up to 65535 characters; a run beyond that is written single-spaced.
 TEST(FormatDocument, PadWidthLimit) {
     const auto run = [](std::size_t size, std::uint64_t max_width, bool last) {

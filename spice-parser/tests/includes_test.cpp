@@ -18,9 +18,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // Reads included files from disk; a directory or a missing file gives nothing. Records every
-// path it was asked for.
+// path it was asked to load. Tells the size of a regular file unless `knows_sizes` is false.
 class DiskLoader : public FileLoader {
 public:
+    std::optional<std::uint64_t> size(const fs::path& path) override {
+        std::error_code error;
+        if (!knows_sizes || !fs::is_regular_file(path, error)) {
+            return std::nullopt;
+        }
+        return fs::file_size(path);
+    }
     std::optional<std::string> load(const fs::path& path) override {
         requested.push_back(path);
         std::error_code error;
@@ -33,6 +40,7 @@ public:
         return text.str();
     }
     std::vector<fs::path> requested;
+    bool knows_sizes = true;
 };
 
 // A temporary folder of netlists, removed after each test.
@@ -227,21 +235,34 @@ TEST_F(IncludesTest, UnreadableFileLeavesTheChainSoLaterDirectivesTryAgain) {
     EXPECT_TRUE(result.includes.links.empty());
 }
 
-TEST_F(IncludesTest, LoadBudgetStopsTheWalkOnceSpent) {
+TEST_F(IncludesTest, LoadBudgetRefusesEachFileThatDoesNotFitAndGoesOn) {
     const std::string a = ".model a nmos\n";
     write("a.sp", a);
-    const std::string root = ".include a.sp\n.include a.sp\n.include a.sp\n.include missing.sp\n";
-    const std::vector<SpannedStatement> statements = parse_statements(root);
+    write("big.sp", "* " + std::string(64 * 1024, 'x') + "\n.model big nmos\n");
+    const std::string root = ".include big.sp\n.include a.sp\n.include a.sp\n.include missing.sp\n";
+    const std::vector<NetlistDiagnostic> expected{
+        include_warning("include file not readable: '" + (root_dir / "big.sp").string() + "'",
+                        "spice/include-not-found", span_of(root, "big.sp")),
+        include_warning("include file not found: 'missing.sp'", "spice/include-not-found",
+                        span_of(root, "missing.sp")),
+    };
+    // Room for two loads of a.sp and two warnings, far too little for big.sp.
+    const std::uint64_t budget = 2 * (a.size() + INCLUDED_DOCUMENT_OVERHEAD) + 2 * INCLUDE_DIAGNOSTIC_COST + 10;
 
-    // Room for two loads of a.sp: the third is refused and nothing after it is looked at.
-    const std::uint64_t two_loads = 2 * (a.size() + INCLUDED_DOCUMENT_OVERHEAD) + 10;
-    const IncludeContext context = resolve_includes(root, statements, options, loader, two_loads);
-    EXPECT_EQ(context.documents.size(), 2U);
+    // Refused by its size, big.sp is never read.
+    const IncludeContext context = resolve_includes(root, parse_statements(root), options, loader, budget);
+    EXPECT_EQ(paths_of(context), (std::vector<fs::path>{root_dir / "a.sp", root_dir / "a.sp"}));
     EXPECT_EQ(context.links.size(), 2U);
-    EXPECT_EQ(context.diagnostics,
-              std::vector<NetlistDiagnostic>{include_warning(
-                  "include file not readable: '" + (root_dir / "a.sp").string() + "'", "spice/include-not-found",
-                  span_of(root, "a.sp", 2))});
+    EXPECT_EQ(context.diagnostics, expected);
+    EXPECT_EQ(loader.requested, (std::vector<fs::path>{root_dir / "a.sp", root_dir / "a.sp"}));
+
+    // A loader that cannot tell sizes: big.sp is read, then refused all the same.
+    loader.requested.clear();
+    loader.knows_sizes = false;
+    const IncludeContext measured = resolve_includes(root, parse_statements(root), options, loader, budget);
+    EXPECT_EQ(paths_of(measured), paths_of(context));
+    EXPECT_EQ(measured.diagnostics, expected);
+    EXPECT_EQ(loader.requested.size(), 3U);
 
     // Warnings cost too: the one the budget cannot pay for is the last.
     const std::string missing = ".inc m1\n.inc m2\n.inc m3\n.inc m4\n";
@@ -264,8 +285,13 @@ TEST_F(IncludesTest, IncludeBombEndsWithinTheBudget) {
     const IncludeContext context = resolve_includes(root, parse_statements(root), options, loader, budget);
     EXPECT_LT(context.documents.size(), 1024U);
     EXPECT_GT(context.documents.size(), 900U);
-    ASSERT_EQ(context.diagnostics.size(), 1U);
-    EXPECT_EQ(context.diagnostics[0].message.rfind("include file not readable: ", 0), 0U);
+    // Refusals go on only while the rest of the budget pays for their warnings: less than one
+    // more file's worth.
+    ASSERT_FALSE(context.diagnostics.empty());
+    EXPECT_LE(context.diagnostics.size(), (INCLUDED_DOCUMENT_OVERHEAD + 64) / INCLUDE_DIAGNOSTIC_COST + 1);
+    for (const NetlistDiagnostic& diagnostic : context.diagnostics) {
+        EXPECT_EQ(diagnostic.message.rfind("include file not readable: ", 0), 0U) << diagnostic.message;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -413,19 +439,53 @@ TEST_F(IncludesTest, MissingSectionLeavesTheChain) {
 
 TEST_F(IncludesTest, OnlyDirectivesInsideTheSelectedSectionAreFollowed) {
     const std::string library =
-        ".lib tt\n.include tt.sp\n.lib 'models.lib' ff\n.endl tt\n.lib ff\n.include ff.sp\n.endl ff\n";
+        ".lib tt\n.include tt.sp\n.lib 'models.lib' ff\n.endl tt\n.lib ff\n.include ff.sp\n.endl ff\n"
+        ".lib ss\n.include ss.sp\n.endl ss\n";
     write("models.lib", library);
     write("tt.sp", ".model tt_model nmos\n");
     write("ff.sp", ".model ff_model nmos\n");
-    const std::string root = ".lib models.lib tt\n";
-    const DocumentAnalysis result = analyze(root);
+    write("ss.sp", ".model ss_model nmos\n");
+    const DocumentAnalysis result = analyze(".lib models.lib tt\n");
 
-    EXPECT_EQ(paths_of(result.includes), (std::vector<fs::path>{root_dir / "models.lib", root_dir / "tt.sp"}));
-    // The sections share one path, so reaching ff from tt closes a cycle.
-    EXPECT_EQ(result.includes.diagnostics,
-              std::vector<NetlistDiagnostic>{include_warning(
-                  "include cycle involving '" + (root_dir / "models.lib").string() + "'", "spice/include-cycle",
-                  span_of(library, "models.lib"), span_of(root, "models.lib"))});
+    // tt selects ff of its own file: another section is no cycle.
+    EXPECT_EQ(paths_of(result.includes), (std::vector<fs::path>{root_dir / "models.lib", root_dir / "tt.sp",
+                                                                root_dir / "models.lib", root_dir / "ff.sp"}));
+    EXPECT_EQ(result.includes.documents[2].section, std::optional<std::string>("ff"));
+    EXPECT_TRUE(result.includes.diagnostics.empty());
+}
+
+// The same file with the same section on the chain is a cycle, the section compared without
+// regard to ASCII case; the same file with another section, or whole, is none.
+TEST_F(IncludesTest, SectionCycles) {
+    struct Case {
+        const char* name;
+        std::string library;       // models.lib, entered from the root with section tt
+        std::size_t documents;
+        std::vector<int> cycles;   // which appearances of "models.lib" in the library close a cycle
+    };
+    const std::vector<Case> cases{
+        {"section selects itself", ".lib tt\n.lib 'models.lib' TT\n.endl\n", 1, {0}},
+        {"two sections select each other", ".lib tt\n.lib models.lib ff\n.endl\n.lib ff\n.lib models.lib tt\n.endl\n",
+         2, {1}},
+        {"section includes its whole file, which includes itself", ".lib tt\n.include models.lib\n.endl\n", 2, {0}},
+        {"whole file selects the section on the chain", ".lib tt\n.include models.lib\n.endl\n.lib models.lib tt\n", 2,
+         {0, 1}},
+    };
+    const std::string root = ".lib models.lib tt\n";
+    const std::string message = "include cycle involving '" + (root_dir / "models.lib").string() + "'";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("models.lib", c.library);
+        const DocumentAnalysis result = analyze(root);
+        EXPECT_EQ(result.includes.documents.size(), c.documents);
+        std::vector<NetlistDiagnostic> expected;
+        for (const int nth : c.cycles) {
+            expected.push_back(include_warning(message, "spice/include-cycle",
+                                               span_of(c.library, "models.lib", static_cast<std::size_t>(nth)),
+                                               span_of(root, "models.lib")));
+        }
+        EXPECT_EQ(result.includes.diagnostics, expected);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -184,6 +184,38 @@ TEST(BuildSymbols, NestedSubcircuitsKeepOneOpenOutlineEntry) {
     EXPECT_EQ(scope_of("R4"), "");
 }
 
+// A subcircuit's entry encloses its body through its .ends line, or to the end of the text when
+// left open; every other entry its own line.
+TEST(OutlineRange, SubcircuitsEncloseTheirBody) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<std::string, Span>> top_level;  // name and range of each top-level entry
+    };
+    const std::string closed = ".subckt amp a b\nR1 a b 1\n.ends amp\r\n.model m d\n";
+    const std::string open = ".subckt amp a b\nR1 a b 1\n* tail\n";
+    const std::string nested = ".subckt a\n.subckt b\nR2 x y 1\n.ends\nR3 x y 1\n.ends\n";
+    const std::vector<Case> cases{
+        {"closed", closed,
+         {{"amp", Span{0, span_of(closed, "amp\r").end}}, {"m", line_of(closed, ".model")}}},
+        {"left open", open, {{"amp", Span{0, open.size()}}}},
+        {"nested", nested,
+         {{"b", Span{line_of(nested, ".subckt b").start, line_of(nested, ".ends").end}}, {"R3", line_of(nested, "R3")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Built b = build(c.text);
+        std::vector<std::pair<std::string, Span>> ranges;
+        for (const OutlineSymbol& entry : b.build.table.outline) {
+            ranges.emplace_back(entry.name, outline_range(entry, c.text.size()));
+            for (const OutlineSymbol& child : entry.children) {
+                EXPECT_EQ(outline_range(child, c.text.size()), child.statement_span) << child.name;
+            }
+        }
+        EXPECT_EQ(ranges, c.top_level);
+    }
+}
+
 TEST(BuildSymbols, ModelsAndParamsAreChildrenOfTheOpenSubcircuit) {
     const Built b = build(".subckt s\n.model m d\n.param p=1\n.ends\n.model top d\n");
     ASSERT_EQ(names(b.build.table.outline), (std::vector<std::string>{"s", "top"}));

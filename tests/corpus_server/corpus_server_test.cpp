@@ -17,6 +17,7 @@
 
 #include "../../net-vane/tests/support/lsp_session.hpp"
 #include "corpus_files.hpp"
+#include "file_uri.hpp"
 #include "include_allowances.hpp"
 #include "spice/text.hpp"
 
@@ -30,23 +31,6 @@ using namespace std::chrono_literals;
 // Generous: the sanitizer build is many times slower than the optimised one, and the slowest
 // corpus file takes well under a second there.
 constexpr std::chrono::milliseconds open_timeout = 120s;
-
-// A "file" URI for an absolute path: every byte but the unreserved ones and "/" percent-encoded.
-std::string file_uri(const fs::path& path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const unsigned char c : path.native()) {
-        const bool plain = std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
-        if (plain && c < 0x80) {
-            uri.push_back(static_cast<char>(c));
-        } else {
-            uri.push_back('%');
-            uri.push_back(hex[c >> 4]);
-            uri.push_back(hex[c & 0xF]);
-        }
-    }
-    return uri;
-}
 
 // Line lengths in UTF-16 code units, lines split at "\n" as protocol positions count them.
 std::vector<std::uint64_t> utf16_line_lengths(std::string_view text) {

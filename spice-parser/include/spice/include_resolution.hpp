@@ -53,7 +53,21 @@ struct IncludeDirective {
 struct PathHash {
     [[nodiscard]] std::size_t operator()(const std::filesystem::path& path) const;
 };
-using VisitedPaths = std::unordered_set<std::filesystem::path, PathHash>;
+
+// One file on the current chain of includes: its path, and the library section a `.lib`
+// directive entered it for, lower-cased in ASCII. A file is on the chain once per section, so a
+// library whose sections select one another is no cycle; the same section again is one.
+struct ChainEntry {
+    std::filesystem::path path;
+    std::optional<std::string> section;
+    friend bool operator==(const ChainEntry&, const ChainEntry&) = default;
+};
+[[nodiscard]] ChainEntry chain_entry(const std::filesystem::path& path, const std::optional<std::string>& section);
+
+struct ChainEntryHash {
+    [[nodiscard]] std::size_t operator()(const ChainEntry& entry) const;
+};
+using VisitedPaths = std::unordered_set<ChainEntry, ChainEntryHash>;
 
 [[nodiscard]] bool root_is_extracted(std::size_t text_length, const AnalysisOptions& options) noexcept;
 [[nodiscard]] bool included_is_extracted(bool root_extracted, std::size_t text_length,
@@ -62,8 +76,9 @@ using VisitedPaths = std::unordered_set<std::filesystem::path, PathHash>;
 // Bound on the work of one analysis. Files are entered again on every chain that reaches
 // them, so a few small files that include each other repeatedly would otherwise grow
 // exponentially with depth. Each loaded file costs its length plus a fixed overhead, each
-// include warning a fixed amount. A load that would overrun the budget is reported as not
-// readable; once the budget is spent, the walk stops.
+// include warning a fixed amount. A file that would overrun the budget is reported as not
+// readable, by itself: the walk goes on with the next directive until the budget cannot pay
+// for one more warning.
 inline constexpr std::uint64_t DEFAULT_INCLUDE_LOAD_BUDGET = 256ULL * 1024 * 1024;
 inline constexpr std::uint64_t INCLUDED_DOCUMENT_OVERHEAD = 4096;
 inline constexpr std::uint64_t INCLUDE_DIAGNOSTIC_COST = 256;

@@ -33,6 +33,10 @@ public:
     virtual ~FileLoader() = default;
     // The whole text of the file, or nothing when it cannot be loaded.
     [[nodiscard]] virtual std::optional<std::string> load(const std::filesystem::path& path) = 0;
+    // The length in bytes of the text `load` would give, when the loader can tell without
+    // reading it, so that a file too large for what is left of the analysis's budget is refused
+    // unread. Nothing when unknown: the text is then measured once loaded.
+    [[nodiscard]] virtual std::optional<std::uint64_t> size(const std::filesystem::path&) { return std::nullopt; }
 };
 
 struct IncludedDocument {

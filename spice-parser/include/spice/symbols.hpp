@@ -47,8 +47,16 @@ struct OutlineSymbol {
     Span name_span;
     Span statement_span;
     NameKind kind;
+    // The `.ends` line that closed a subcircuit's entry; absent for a subcircuit left open and
+    // for every other entry.
+    std::optional<Span> ends_span;
     friend bool operator==(const OutlineSymbol&, const OutlineSymbol&) = default;
 };
+
+// What an outline entry encloses in a text of `text_length` bytes: a subcircuit its body, from
+// its `.subckt` line through its `.ends` line or, left open, to the end of the text; any other
+// entry its own line.
+[[nodiscard]] Span outline_range(const OutlineSymbol& entry, std::size_t text_length) noexcept;
 
 using SpanMap = std::unordered_map<NameKey, std::vector<Span>, NameKeyHash>;
 
