@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -12,9 +14,9 @@ namespace spice {
 
 namespace {
 
-// Hash of an element name in one scope, without regard to ASCII case. The name is lower-cased
-// through a small buffer, so hashing allocates nothing.
-std::uint64_t element_hash(std::uint32_t scope, std::string_view name) noexcept {
+// Hash of an element name without regard to ASCII case. The name is lower-cased through a
+// small buffer, so hashing allocates nothing.
+std::uint64_t name_hash(std::string_view name) noexcept {
     std::uint64_t hash = process_hash_salt();
     std::array<char, 64> lowered{};
     for (std::size_t pos = 0; pos < name.size(); pos += lowered.size()) {
@@ -24,7 +26,24 @@ std::uint64_t element_hash(std::uint32_t scope, std::string_view name) noexcept 
         }
         hash = seeded_hash_bytes(std::string_view(lowered.data(), chunk.size()), hash);
     }
-    return hash_combine(hash, scope);
+    return hash;
+}
+
+std::uint64_t element_hash(std::uint32_t scope, std::string_view name) noexcept {
+    return hash_combine(name_hash(name), scope);
+}
+
+// Orders names without regard to ASCII case.
+int compare_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const char x = ascii_lower(a[i]);
+        const char y = ascii_lower(b[i]);
+        if (x != y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // The duplicate check's map from (scope, lower-cased element name) to every use of that name.
@@ -67,17 +86,61 @@ public:
         }
     }
 
-    // Calls `visit(name as first written, spans in text order)` for every name used more than once.
+    // Marks the names that also stand in a scope that encloses theirs or that theirs encloses:
+    // an element in a branch collides with the same name outside its chain, though not with
+    // one in another branch of it. The uses of one name are swept in depth-first order of
+    // their scopes, with the chain of enclosing scopes on a stack.
+    void mark_nested_collisions(const std::vector<ElementScopes::Extent>& extents) {
+        std::vector<std::uint64_t> hashes(uses_.size());
+        for (std::size_t i = 0; i < uses_.size(); ++i) {
+            hashes[i] = name_hash(instance(uses_[i].index).name);
+        }
+        const auto same_name_order = [&](std::uint32_t a, std::uint32_t b) {
+            if (hashes[a] != hashes[b]) {
+                return hashes[a] < hashes[b] ? -1 : 1;
+            }
+            return compare_ignore_ascii_case(instance(uses_[a].index).name, instance(uses_[b].index).name);
+        };
+        std::vector<std::uint32_t> order(uses_.size());
+        std::iota(order.begin(), order.end(), 0U);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int by_name = same_name_order(a, b);
+            return by_name != 0 ? by_name < 0 : extents[uses_[a].scope].first < extents[uses_[b].scope].first;
+        });
+        colliding_.assign(uses_.size(), false);
+        std::vector<std::uint32_t> enclosing;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const std::uint32_t use = order[i];
+            if (i == 0 || same_name_order(order[i - 1], use) != 0) {
+                enclosing.clear();
+            }
+            const ElementScopes::Extent here = extents[uses_[use].scope];
+            while (!enclosing.empty() && extents[uses_[enclosing.back()].scope].last < here.first) {
+                enclosing.pop_back();
+            }
+            if (!enclosing.empty()) {
+                colliding_[use] = true;
+                colliding_[enclosing.back()] = true;
+            }
+            enclosing.push_back(use);
+        }
+    }
+
+    // Calls `visit(name as first written, spans in text order)` for every name used more than
+    // once in one scope, or also used in an enclosing or enclosed one.
     template <typename Visit>
     void for_each_duplicate(Visit&& visit) const {
         std::vector<Span> spans;
-        for (const Uses& uses : uses_) {
-            if (uses.more == no_more) {
+        for (std::size_t i = 0; i < uses_.size(); ++i) {
+            const Uses& uses = uses_[i];
+            if (uses.more == no_more && !(i < colliding_.size() && colliding_[i])) {
                 continue;
             }
             const stmt::Instance& first = instance(uses.index);
             spans.assign(1, first.name_span);
-            spans.insert(spans.end(), more_[uses.more].begin(), more_[uses.more].end());
+            if (uses.more != no_more) {
+                spans.insert(spans.end(), more_[uses.more].begin(), more_[uses.more].end());
+            }
             visit(std::string_view(first.name), spans);
         }
     }
@@ -125,6 +188,7 @@ private:
     std::size_t mask_ = 0;
     std::vector<Uses> uses_;
     std::vector<std::vector<Span>> more_;
+    std::vector<bool> colliding_;  // by use, once nested scopes were swept
 };
 
 struct OpenSubckt {
@@ -183,6 +247,9 @@ private:
                                                            open.statement_span, Severity::Error, std::nullopt});
         }
         if (!extracted_) {
+            if (scopes_.has_branches()) {
+                elements_.mark_nested_collisions(scopes_.extents());
+            }
             elements_.for_each_duplicate([&](std::string_view name, const std::vector<Span>& spans) {
                 const std::string message = "duplicate component name '" + std::string(name) + "'";
                 for (const Span span : spans) {

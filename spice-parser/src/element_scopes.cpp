@@ -11,6 +11,7 @@ std::uint32_t ElementScopes::intern(char kind, std::string_view key) {
     key_ += key;
     const auto [entry, added] = ids_.try_emplace(key_, next_id_);
     if (added) {
+        parents_.push_back(no_parent);
         ++next_id_;
     }
     return entry->second;
@@ -44,6 +45,7 @@ void ElementScopes::leave_subckt() {
 
 void ElementScopes::on(const stmt::Conditional& conditional) {
     if (conditional.kind == stmt::ConditionalKind::If) {
+        has_branches_ = true;
         frames_.push_back(Frame{FrameKind::Branch, fresh_id(), {}});
         return;
     }
@@ -73,6 +75,50 @@ void ElementScopes::leave_section(const std::optional<std::string>& name) {
         return;
     }
     frames_.resize(*open);
+}
+
+std::vector<ElementScopes::Extent> ElementScopes::extents() const {
+    const std::size_t count = parents_.size();
+    // Children of each scope in a flat list, by parent, in the order they were made.
+    std::vector<std::uint32_t> child_start(count + 1, 0);
+    for (const std::uint32_t parent : parents_) {
+        if (parent != no_parent) {
+            ++child_start[parent + 1];
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        child_start[i + 1] += child_start[i];
+    }
+    std::vector<std::uint32_t> children(child_start[count]);
+    std::vector<std::uint32_t> filled(child_start.begin(), child_start.end() - 1);
+    for (std::uint32_t id = 0; id < count; ++id) {
+        if (parents_[id] != no_parent) {
+            children[filled[parents_[id]]++] = id;
+        }
+    }
+    // An explicit stack: `.if` nesting in the input never becomes recursion depth.
+    std::vector<Extent> extents(count);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;  // scope, next child to visit
+    std::uint32_t next = 0;
+    for (std::uint32_t root = 0; root < count; ++root) {
+        if (parents_[root] != no_parent) {
+            continue;
+        }
+        extents[root].first = next++;
+        stack.emplace_back(root, child_start[root]);
+        while (!stack.empty()) {
+            auto& [scope, child] = stack.back();
+            if (child == child_start[scope + 1]) {
+                extents[scope].last = next - 1;
+                stack.pop_back();
+                continue;
+            }
+            const std::uint32_t id = children[child++];
+            extents[id].first = next++;
+            stack.emplace_back(id, child_start[id]);
+        }
+    }
+    return extents;
 }
 
 }  // namespace spice

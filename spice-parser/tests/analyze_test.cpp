@@ -143,6 +143,17 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosticCase{"BranchesOfOneChain",
                        ".if (a)\nR1 1 0 1\n.else\nR1 1 0 2\nR1 1 0 3\n.endif\n",
                        {{"duplicate component name 'R1'", {23, 25}}, {"duplicate component name 'R1'", {32, 34}}}},
+        // A branch lies inside what encloses its chain: its names meet the names outside the
+        // chain and those of a branch nested in it, never those of a sibling branch.
+        DiagnosticCase{"BranchAndTheLinesAroundItsChain",
+                       "R1 1 0 1\n.if (a)\nR1 1 0 2\n.else\nR2 1 0 3\n.endif\n",
+                       {{"duplicate component name 'R1'", {0, 2}}, {"duplicate component name 'R1'", {17, 19}}}},
+        DiagnosticCase{"BranchAndABranchNestedInIt",
+                       ".if (a)\nR1 1 0 1\n.if (b)\nR1 1 0 2\n.endif\n.else\nR1 1 0 3\n.endif\n",
+                       {{"duplicate component name 'R1'", {8, 10}}, {"duplicate component name 'R1'", {25, 27}}}},
+        DiagnosticCase{"BranchInsideASubcircuitMeetsOnlyThatBody",
+                       "R1 1 0 1\n.subckt s a\nR1 a 0 1\n.if (a)\nr1 a 0 2\n.endif\n.ends\n",
+                       {{"duplicate component name 'R1'", {21, 23}}, {"duplicate component name 'r1'", {38, 40}}}},
         // A command script is not circuit lines: nothing in it is a syntax error or a duplicate.
         DiagnosticCase{"CommandScriptIsNotChecked",
                        ".control\n&echo\nlet a = 1\nlet a = 2\n.endc\n&\n",
