@@ -12,7 +12,9 @@ What is compared is what the simulator computes: the raw files, ngspice's own li
 of its two streams (measurements, printed values, warnings and errors) and the exit status.
 The raw files must be equal but for their "Date:" line, each stream equal but for the lines
 that hold timings, memory figures, scratch paths, the deck's line count and the netlist's file
-name, and the exit statuses equal.
+name, and the exit statuses equal. ngspice's progress indicator on standard error («Reference
+value : ...» ended by a carriage return) is written by the clock, not by the simulation, and is
+taken out too.
 
 Other processes' output is no part of the result: ngspice starts other programs only through
 the shell (its "gnuplot", "shell" and "hardcopy" commands), and where the shell's lines (such
@@ -96,6 +98,10 @@ SKIPPED = 77
 # A line of the shell that ngspice starts for "gnuplot", "shell" and the like ("sh: 1: gnuplot:
 # not found"): written by another process in one piece, it can land anywhere, even inside a line.
 SHELL_MESSAGE = re.compile(r"(?:/bin/)?(?:sh|dash|bash): (?:line )?\d+: [^\n]*\n?")
+# ngspice's progress indicator on standard error, rewritten in place with a carriage return
+# (« Reference value :  1.23e-05\r» in a transient analysis, «dc: 12.5%\r» in others): it is
+# written every so many milliseconds, so how many there are and where they land is timing.
+PROGRESS = re.compile(r"[ \t]*(?:Reference value[ \t]*:[ \t]*[-+0-9.eE]*|\w+:[ \t]*[0-9.]+%)[ \t]*\r(?!\n)")
 LINE_NUMBER = re.compile(r"\bline \d+", re.IGNORECASE)
 
 
@@ -117,7 +123,7 @@ def normalise_log_line(line):
 
 def result_lines(text, name, scratch):
     """ngspice's own lines of one stream, without the shell's lines and the volatile ones."""
-    text = SHELL_MESSAGE.sub("", text)
+    text = PROGRESS.sub("", SHELL_MESSAGE.sub("", text))
     return [normalise_log_line(line) for line in text.split("\n")
             if not VOLATILE_LOG_LINE.search(line) and scratch not in line and name not in line]
 
@@ -215,9 +221,11 @@ def self_test(binary, timeout):
     for text in ("sh: 1: gnuplot: not found\na = 1\nb = 2\n",
                  "a = sh: 1: gnuplot: not found\n1\nb = 2\n",
                  "a = 1\nb = 2\nsh: 1: gnuplot: not found\n",
-                 "a = 1\nb = 2\nsh: 1: gnuplot: not found"):
+                 "a = 1\nb = 2\nsh: 1: gnuplot: not found",
+                 " Reference value :  1.22684e-09\r Reference value :  2.5e-09\ra = 1\nb = 2\n",
+                 "a = 1\n Reference value : -3.84000e-12\rb = 2\ntran: 12.5%\r"):
         if result_lines(text, "x.sp", "/scratch") != expected:
-            failures.append("a shell line at another place makes a difference: %r" % text)
+            failures.append("a shell line or progress at another place makes a difference: %r" % text)
     with tempfile.TemporaryDirectory(prefix="net-vane-simulation-self-test-") as scratch:
         changer = os.path.join(scratch, "change-meaning")
         with open(changer, "w", encoding="utf-8") as script:
