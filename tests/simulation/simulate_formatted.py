@@ -101,7 +101,7 @@ SHELL_MESSAGE = re.compile(r"(?:/bin/)?(?:sh|dash|bash): (?:line )?\d+: [^\n]*\n
 # ngspice's progress indicator on standard error, rewritten in place with a carriage return
 # (« Reference value :  1.23e-05\r» in a transient analysis, «dc: 12.5%\r» in others): it is
 # written every so many milliseconds, so how many there are and where they land is timing.
-PROGRESS = re.compile(r"[ \t]*(?:Reference value[ \t]*:[ \t]*[-+0-9.eE]*|\w+:[ \t]*[0-9.]+%)[ \t]*\r(?!\n)")
+PROGRESS = re.compile(r"[ \t]*(?:Reference value[ \t]*:[ \t]*[-+0-9.eE]*|\w+:[ \t]*[0-9.]+%)[ \t]*\r")
 LINE_NUMBER = re.compile(r"\bline \d+", re.IGNORECASE)
 
 
@@ -218,12 +218,17 @@ def self_test(binary, timeout):
     """Checks that the comparison catches a changed netlist and ignores the shell's lines."""
     failures = []
     expected = result_lines("a = 1\nb = 2\n", "x.sp", "/scratch")
+    # Progress just before a message that starts with a line feed.
+    if result_lines(" Reference value :  6.28e-12\r\nselect\n", "x.sp", "/scratch") != \
+            result_lines("\nselect\n", "x.sp", "/scratch"):
+        failures.append("progress before a line feed makes a difference")
     for text in ("sh: 1: gnuplot: not found\na = 1\nb = 2\n",
                  "a = sh: 1: gnuplot: not found\n1\nb = 2\n",
                  "a = 1\nb = 2\nsh: 1: gnuplot: not found\n",
                  "a = 1\nb = 2\nsh: 1: gnuplot: not found",
                  " Reference value :  1.22684e-09\r Reference value :  2.5e-09\ra = 1\nb = 2\n",
-                 "a = 1\n Reference value : -3.84000e-12\rb = 2\ntran: 12.5%\r"):
+                 "a = 1\n Reference value : -3.84000e-12\rb = 2\ntran: 12.5%\r",
+                 "a = 1\n Reference value :  6.28000e-12\rb = 2\n"):
         if result_lines(text, "x.sp", "/scratch") != expected:
             failures.append("a shell line or progress at another place makes a difference: %r" % text)
     with tempfile.TemporaryDirectory(prefix="net-vane-simulation-self-test-") as scratch:
