@@ -103,6 +103,9 @@ SHELL_MESSAGE = re.compile(r"(?:/bin/)?(?:sh|dash|bash): (?:line )?\d+: [^\n]*\n
 # written every so many milliseconds, so how many there are and where they land is timing.
 PROGRESS = re.compile(r"[ \t]*(?:Reference value[ \t]*:[ \t]*[-+0-9.eE]*|\w+:[ \t]*[0-9.]+%)[ \t]*\r")
 LINE_NUMBER = re.compile(r"\bline \d+", re.IGNORECASE)
+# The clock time in the heading of a .print table («DC transfer characteristic  Mon Dec 14
+# 12:34:38  2026»).
+CLOCK_TIME = re.compile(r"\b(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun) +[A-Z][a-z]{2} +\d+ +\d\d:\d\d:\d\d +\d{4}\b")
 
 
 # A plot's header lines can follow the previous plot's binary values without a line break.
@@ -118,7 +121,7 @@ def normalise_raw(data):
 def normalise_log_line(line):
     if line.startswith("Circuit:"):
         return "".join(line.split())
-    return LINE_NUMBER.sub("line N", line)
+    return CLOCK_TIME.sub("TIME", LINE_NUMBER.sub("line N", line))
 
 
 def result_lines(text, name, scratch):
