@@ -26,6 +26,12 @@ function(net_vane_add_tests prefix)
       NET_VANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       NET_VANE_BINARY="$<TARGET_FILE:net-vane>")
     net_vane_use_test_pch(${_target})
-    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    # A test that needs the corpus (tests/support/corpus.hpp) is named *corpus*_test.cpp and
+    # carries the label "corpus": scripts/test.sh fails a CI run in which one was skipped.
+    set(_labels "")
+    if(_name MATCHES "corpus")
+      set(_labels LABELS corpus)
+    endif()
+    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ${_labels})
   endforeach()
 endfunction()

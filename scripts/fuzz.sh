@@ -17,7 +17,16 @@ cmake --build --preset sanitize -j "$(nproc)"
 
 work=build/sanitize/runs
 mkdir -p "$work"
-corpus_dir=../shared/corpus
+corpus_dir=${NET_VANE_CORPUS_DIR:-../shared/corpus}
+# The corpus convention (tests/support/corpus.hpp): without the corpus the seeds taken from it
+# are left out, with one line saying so; when CI=true the corpus is required.
+if [ ! -d "$corpus_dir" ] && compgen -G 'fuzz/seeds/*.from-corpus' >/dev/null; then
+  if [ "${CI:-}" = true ]; then
+    echo "fuzz: corpus not found at $corpus_dir (NET_VANE_CORPUS_DIR): CI=true requires the corpus" >&2
+    exit 1
+  fi
+  echo "fuzz: corpus not found at $corpus_dir (NET_VANE_CORPUS_DIR): seeds from the corpus skipped" >&2
+fi
 
 targets=()
 if (($#)); then

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
+# Its own output, and apt's, goes to standard error: a caller's standard output (the formatted
+# netlist of scripts/run-example.sh, say) gets nothing from it.
+exec 1>&2
 
 packages=(
   build-essential cmake ninja-build pkg-config python3

@@ -93,6 +93,13 @@ std::error_code write_all_to(int fd, std::string_view data) {
     return {};
 }
 
+std::error_code check_write_access(const fs::path& path) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
 std::error_code replace_file_content(const fs::path& path, std::string_view content, const FileWriter& writer) {
     std::error_code error;
     struct stat link_info {};
@@ -106,6 +113,10 @@ std::error_code replace_file_content(const fs::path& path, std::string_view cont
     struct stat original {};
     if (::stat(target.c_str(), &original) != 0) {
         return last_error();
+    }
+    // The rename below would replace even a read-only file; the user marked it so to protect it.
+    if (std::error_code refused = check_write_access(target)) {
+        return refused;
     }
     if (!S_ISREG(original.st_mode)) {
         return write_in_place(target, content, writer);

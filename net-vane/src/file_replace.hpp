@@ -16,6 +16,14 @@ using FileWriter = std::function<std::error_code(int fd, std::string_view data)>
 
 [[nodiscard]] std::error_code write_all_to(int fd, std::string_view data);
 
+// Whether the caller could open `path` (through symbolic links: the file they lead to) for
+// writing, decided as the system decides it: faccessat(W_OK, AT_EACCESS) with the effective
+// user and groups, so a read-only file is refused to its owner but not to root. Returns the
+// error that opening it for writing would give (permission denied, read-only file system, ...).
+[[nodiscard]] std::error_code check_write_access(const std::filesystem::path& path);
+
+// A file that the caller could not open for writing (check_write_access) is refused with that
+// error and left as it is, although renaming over it would succeed.
 // When `path` is a symbolic link, the file it leads to is replaced and the link is kept.
 // Something other than a regular file (a device, a pipe) cannot be replaced by renaming; it
 // is opened, truncated and written in place. `writer` writes the new content (tests make it

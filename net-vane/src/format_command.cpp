@@ -34,6 +34,7 @@ int run_format(bool check, bool write, const std::vector<std::filesystem::path>&
         return 1;
     }
     bool would_change = false;
+    bool refused = false;
     std::string text;
     for (const std::filesystem::path& path : files) {
         if (const std::error_code error = read_whole_file(path, text)) {
@@ -49,6 +50,13 @@ int run_format(bool check, bool write, const std::vector<std::filesystem::path>&
             continue;
         }
         if (write) {
+            // A file the caller could not open for writing (a read-only file, say) is left
+            // as it is and reported; the other files go on. Any other failure stops the run.
+            if (const std::error_code error = check_write_access(path)) {
+                report_file_error(console, path, error.message());
+                refused = true;
+                continue;
+            }
             if (const std::error_code error = replace_file_content(path, formatted)) {
                 report_file_error(console, path, error.message());
                 return 1;
@@ -67,7 +75,7 @@ int run_format(bool check, bool write, const std::vector<std::filesystem::path>&
             }
         }
     }
-    return would_change ? 1 : 0;
+    return would_change || refused ? 1 : 0;
 }
 
 }  // namespace net_vane

@@ -1,5 +1,6 @@
 #include "file_replace.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,13 @@ TEST(FileReplace, ReplacesContentAndKeepsPermissionBits) {
         const TempDir dir;
         const fs::path file = dir.write("a.sp", "old content that is longer\n");
         ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+            // 0444 for anyone but root: refused, and left as it was.
+            EXPECT_EQ(replace_file_content(file, "new\n"), std::errc::permission_denied);
+            EXPECT_EQ(read_file(file), "old content that is longer\n");
+            EXPECT_EQ(mode_of(file), mode);
+            continue;
+        }
 
         EXPECT_FALSE(replace_file_content(file, "new\n"));
 

@@ -1,8 +1,11 @@
 // The `format` subcommand, run as the real program on real files.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -234,6 +237,197 @@ TEST_F(FormatCommand, ReportsThatCannotBeWrittenEndWithStatus101) {
         EXPECT_EQ(result.status, 101);
         EXPECT_EQ(result.out, "");
     }
+}
+
+// `--write` and files that the caller may not write. The tests run as root, for whom every
+// file is writable, so the program is run as an unprivileged user (uid and gid 65534) through
+// setpriv, on files that user owns in a folder it owns; without setpriv the test is skipped.
+class FormatWriteAsUser : public ::testing::Test {
+protected:
+    static constexpr uid_t user = 65534;
+
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            direct_ = true;  // already unprivileged: run the program as it is
+        } else {
+            for (const char* candidate : {"/usr/bin/setpriv", "/bin/setpriv"}) {
+                if (::access(candidate, X_OK) == 0) {
+                    setpriv_ = candidate;
+                    break;
+                }
+            }
+            if (setpriv_.empty()) {
+                GTEST_SKIP() << "setpriv not found: cannot run net-vane as an unprivileged user";
+            }
+        }
+        // A copy of the program inside the user's folder, so that no folder on the way to the
+        // build tree has to be open to that user.
+        work_ = dir_.path() / "work";
+        fs::create_directory(work_);
+        binary_ = dir_.path() / "net-vane";
+        fs::copy_file(NET_VANE_BINARY, binary_);
+        give_to_user(dir_.path());
+        give_to_user(work_);
+        give_to_user(binary_);
+        const ProcessResult probe = run_as_user({"--version"});
+        if (probe.status != 0) {
+            GTEST_SKIP() << "cannot run net-vane as uid " << user << " (status " << probe.status
+                         << "): " << probe.err;
+        }
+        if (!direct_) {
+            const ProcessResult id = testing::run_process(setpriv_, {"--reuid=65534", "--regid=65534",
+                                                                    "--clear-groups", "/usr/bin/id", "-u"});
+            ASSERT_EQ(id.out, "65534\n") << "setpriv did not change the user";
+        }
+    }
+
+    void give_to_user(const fs::path& path) const {
+        if (!direct_) {
+            ASSERT_EQ(::lchown(path.c_str(), user, user), 0) << path << ": " << os_error(errno);
+        }
+    }
+
+    // Writes a file in the work folder owned by the user, with the given mode.
+    fs::path user_file(const std::string& name, std::string_view content, mode_t mode) const {
+        const fs::path file = dir_.write(fs::path("work") / name, content);
+        give_to_user(file);
+        EXPECT_EQ(::chmod(file.c_str(), mode), 0);
+        return file;
+    }
+
+    [[nodiscard]] ProcessResult run_as_user(const std::vector<std::string>& args) const {
+        RunOptions options;
+        options.working_directory = work_;
+        options.timeout = std::chrono::seconds(20);
+        if (direct_) {
+            return testing::run_process(binary_, args, options);
+        }
+        std::vector<std::string> full{"--reuid=65534", "--regid=65534", "--clear-groups", binary_.native()};
+        full.insert(full.end(), args.begin(), args.end());
+        return testing::run_process(setpriv_, full, options);
+    }
+
+    TempDir dir_;
+    fs::path work_;
+    fs::path binary_;
+    std::string setpriv_;
+    bool direct_ = false;
+};
+
+TEST_F(FormatWriteAsUser, ReadOnlyFileIsRefusedAndLeftAsItIsWhileTheOthersGoOn) {
+    const fs::path protected_file = user_file("protected.sp", messy, 0444);
+    const fs::path other = user_file("other.sp", messy_unterminated, 0644);
+    const struct stat before = stat_of(protected_file);
+
+    const ProcessResult result = run_as_user({"format", "--write", "protected.sp", "other.sp"});
+
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "error: protected.sp: " + os_error(EACCES) + "\nwrote other.sp\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(protected_file), messy);
+    const struct stat after = stat_of(protected_file);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0444);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(read_file(other), formatted(messy_unterminated));
+    EXPECT_EQ(stat_of(other).st_mode & 07777, 0644);
+    EXPECT_EQ(stat_of(other).st_uid, direct_ ? ::geteuid() : user);
+}
+
+TEST_F(FormatWriteAsUser, ReadOnlyTargetOfASymbolicLinkIsRefused) {
+    const fs::path target = user_file("target.sp", messy, 0444);
+    fs::create_symlink("target.sp", work_ / "link.sp");
+    give_to_user(work_ / "link.sp");
+
+    const ProcessResult result = run_as_user({"format", "--write", "link.sp"});
+
+    EXPECT_EQ(result.err, "error: link.sp: " + os_error(EACCES) + "\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(fs::is_symlink(work_ / "link.sp"));
+    EXPECT_EQ(read_file(target), messy);
+}
+
+TEST_F(FormatWriteAsUser, FileOfAnotherUserIsRefusedEvenInTheUsersOwnFolder) {
+    if (direct_) {
+        GTEST_SKIP() << "needs root to make a file of another user";
+    }
+    const fs::path file = dir_.write("work/roots.sp", messy);  // root's, 0644
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+    const ProcessResult result = run_as_user({"format", "--write", "roots.sp"});
+
+    EXPECT_EQ(result.err, "error: roots.sp: " + os_error(EACCES) + "\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(file), messy);
+    EXPECT_EQ(stat_of(file).st_uid, 0U);
+}
+
+TEST_F(FormatWriteAsUser, WritableFileIsWrittenKeepingItsModeAndLinks) {
+    const fs::path file = user_file("mine.sp", messy, 0640);
+    fs::create_symlink("mine.sp", work_ / "link.sp");
+    give_to_user(work_ / "link.sp");
+
+    const ProcessResult result = run_as_user({"format", "--write", "link.sp"});
+
+    EXPECT_EQ(result.err, "wrote link.sp\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(fs::is_symlink(work_ / "link.sp"));
+    EXPECT_EQ(read_file(file), formatted(messy));
+    EXPECT_EQ(stat_of(file).st_mode & 07777, 0640);
+}
+
+TEST_F(FormatWriteAsUser, WritableFileInAReadOnlyFolderIsAnErrorAndNothingChanges) {
+    const fs::path file = user_file("mine.sp", messy, 0644);
+    const fs::path later = user_file("later.sp", messy_unterminated, 0644);
+    ASSERT_EQ(::chmod(work_.c_str(), 0555), 0);
+
+    const ProcessResult result = run_as_user({"format", "--write", "mine.sp", "later.sp"});
+    ASSERT_EQ(::chmod(work_.c_str(), 0755), 0);
+
+    // As before: the temporary file cannot be made, and the run stops at that file.
+    EXPECT_EQ(result.err, "error: mine.sp: " + os_error(EACCES) + "\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(file), messy);
+    EXPECT_EQ(read_file(later), messy_unterminated);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
+        names.push_back(entry.path().filename().native());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"later.sp", "mine.sp"}));
+}
+
+// Root may write any file, as with any in-place writer: a 0444 file is rewritten, its mode kept.
+TEST_F(FormatCommand, ReadOnlyFileIsWrittenWhenTheCallerMayWriteIt) {
+    const fs::path file = dir_.path() / "messy.sp";
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+        GTEST_SKIP() << "not root: a 0444 file is not writable here (FormatWriteAsUser covers that)";
+    }
+
+    const ProcessResult result = run({"format", "--write", "messy.sp"});
+
+    EXPECT_EQ(result.err, "wrote messy.sp\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(file), formatted(messy));
+    EXPECT_EQ(stat_of(file).st_mode & 07777, 0444);
+}
+
+// The new content is a new file renamed over the old name: another hard link to the old file
+// keeps the old content (the README says so).
+TEST_F(FormatCommand, HardLinkedFileGetsANewInode) {
+    const fs::path file = dir_.path() / "messy.sp";
+    const fs::path other_link = dir_.path() / "other-name.sp";
+    fs::create_hard_link(file, other_link);
+    const ino_t before = stat_of(file).st_ino;
+
+    const ProcessResult result = run({"format", "--write", "messy.sp"});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(file), formatted(messy));
+    EXPECT_NE(stat_of(file).st_ino, before);
+    EXPECT_EQ(read_file(other_link), messy);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "spice/analysis.hpp"
 #include "spice/text.hpp"
+#include "../../tests/support/corpus.hpp"
 
 namespace spice {
 namespace {
@@ -33,9 +34,9 @@ bool is_netlist(const fs::path& path) {
     return true;
 }
 
-std::vector<fs::path> corpus_files() {
+std::vector<fs::path> corpus_files(const fs::path& root) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(NET_VANE_CORPUS_DIR)) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file() && is_netlist(entry.path())) files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
@@ -183,8 +184,9 @@ void check_file(const fs::path& path, std::size_t& files_with_statements) {
 }
 
 TEST(AnalyzeCorpus, EveryFileGivesConsistentResults) {
-    const std::vector<fs::path> files = corpus_files();
-    ASSERT_GT(files.size(), 1000u) << "corpus not found under " << NET_VANE_CORPUS_DIR;
+    NET_VANE_CORPUS_OR_SKIP(root);
+    const std::vector<fs::path> files = corpus_files(root);
+    ASSERT_GT(files.size(), 1000u) << "too few files in the corpus at " << root;
     std::size_t files_with_statements = 0;
     for (const fs::path& path : files) check_file(path, files_with_statements);
     // A walk that lost its statements would still be "consistent"; most files have some.

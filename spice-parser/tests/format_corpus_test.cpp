@@ -14,6 +14,7 @@
 #include "spice/format.hpp"
 #include "spice/text.hpp"
 #include "support/significant_characters.hpp"
+#include "../../tests/support/corpus.hpp"
 
 namespace {
 
@@ -58,8 +59,7 @@ std::string first_differing_line(std::string_view a, std::string_view b) {
 }
 
 TEST(FormatCorpus, SecondPassChangesNothingAndCharactersStay) {
-    const fs::path root = NET_VANE_CORPUS_DIR;
-    ASSERT_TRUE(fs::is_directory(root)) << root;
+    NET_VANE_CORPUS_OR_SKIP(root);
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file() && is_netlist_candidate(entry.path())) {

@@ -14,14 +14,13 @@
 
 #include "spice/includes.hpp"
 
+#include "../../tests/support/corpus.hpp"
 #include "../../tests/support/corpus_include_allowances.hpp"
 
 namespace spice {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path corpus_dir{NET_VANE_CORPUS_DIR};
 
 std::optional<std::string> read_file(const fs::path& path) {
     std::error_code error;
@@ -60,7 +59,7 @@ bool is_netlist(const fs::path& relative) {
     return true;
 }
 
-std::vector<fs::path> netlists_in(const std::string& folder) {
+std::vector<fs::path> netlists_in(const fs::path& corpus_dir, const std::string& folder) {
     std::vector<fs::path> files;
     std::error_code error;
     for (fs::recursive_directory_iterator it(corpus_dir / folder, error), end; !error && it != end;
@@ -83,8 +82,9 @@ void PrintTo(const Source& source, std::ostream* out) { *out << source.folder; }
 class CorpusIncludes : public ::testing::TestWithParam<Source> {};
 
 TEST_P(CorpusIncludes, EveryIncludeThatResolvesUpstreamResolves) {
+    NET_VANE_CORPUS_OR_SKIP(corpus_dir);
     const std::string folder = GetParam().folder;
-    const std::vector<fs::path> files = netlists_in(folder);
+    const std::vector<fs::path> files = netlists_in(corpus_dir, folder);
     ASSERT_FALSE(files.empty()) << "no corpus at " << (corpus_dir / folder);
 
     std::vector<std::size_t> uses(allowed.size(), 0);

@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
+// The corpus folder (with ".." resolved, so that file URIs name the real paths) comes from
+// NET_VANE_CORPUS_OR_SKIP, which skips a test when the corpus is absent.
+#include "../support/corpus.hpp"
+
 namespace net_vane::corpus {
 
 namespace fs = std::filesystem;
-
-// The corpus folder with ".." resolved, so that file URIs name the real paths.
-inline fs::path corpus_root() {
-    std::error_code error;
-    const fs::path root = fs::canonical(NET_VANE_CORPUS_DIR, error);
-    return error ? fs::path(NET_VANE_CORPUS_DIR) : root;
-}
 
 inline bool is_netlist(const fs::path& relative) {
     if (relative == "MANIFEST.md" || relative == "simulatable.txt") {

@@ -67,7 +67,7 @@ std::vector<std::string> run_format(const std::string& flag, const std::vector<s
 }
 
 TEST(CorpusFormat, SecondFormatOfEveryNetlistChangesNothing) {
-    const fs::path root = corpus_root();
+    NET_VANE_CORPUS_OR_SKIP(root);
     const std::vector<fs::path> files = netlists_in(root);
     ASSERT_GT(files.size(), 2000U) << "no corpus at " << root;
 

@@ -64,7 +64,7 @@ bool ordered(const Json& start, const Json& end) {
 class CorpusServer : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusServer, EveryNetlistGetsSoundDiagnosticsAndItsIncludesResolve) {
-    const fs::path root = corpus_root();
+    NET_VANE_CORPUS_OR_SKIP(root);
     const std::string& folder = GetParam();
     const std::vector<fs::path> files = netlists_in(root, folder);
     ASSERT_FALSE(files.empty()) << "no corpus at " << (root / folder);
