@@ -181,7 +181,7 @@ std::vector<Warning> false_alarm_candidates(const Json& diagnostics) {
 class SimulatableNetlists : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SimulatableNetlists, EarnNoFalseAlarmBeyondTheirTitleLine) {
-    const fs::path root = corpus_root();
+    NET_VANE_CORPUS_OR_SKIP(root);
     const std::string& folder = GetParam();
     const std::vector<std::string> netlists = simulatable_netlists(root, folder);
     ASSERT_FALSE(netlists.empty()) << "no simulatable netlists of " << folder << " listed under " << root;
@@ -278,7 +278,7 @@ const std::vector<PlantedFault> planted_faults{
 // clang-format on
 
 TEST(SimulatableNetlists, RealFaultsStillEarnTheirWarnings) {
-    const fs::path root = corpus_root();
+    NET_VANE_CORPUS_OR_SKIP(root);
     NgspiceServer server;
     ASSERT_TRUE(server.started()) << "no answer to initialize";
     for (const PlantedFault& fault : planted_faults) {
