@@ -59,7 +59,7 @@ std::size_t PathHash::operator()(const std::filesystem::path& path) const noexce
     return static_cast<std::size_t>(hash);
 }
 
-void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const std::string& text) {
+void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const SharedString& text) {
     const auto path = file_uri_to_path(uri);
     if (!path) return;
     overlay.insert_or_assign(*path, text);
@@ -95,11 +95,11 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path) 
 }
 
 std::optional<std::string> OverlayLoader::load(const std::filesystem::path& path) {
-    if (!overlay_.empty()) {
-        if (const auto found = overlay_.find(spice::canonical_or_raw(path)); found != overlay_.end()) {
-            return found->second;
+    if (!overlay_->empty()) {
+        if (const auto found = overlay_->find(spice::canonical_or_raw(path)); found != overlay_->end()) {
+            return *found->second;
         }
-        if (const auto found = overlay_.find(path); found != overlay_.end()) return found->second;
+        if (const auto found = overlay_->find(path); found != overlay_->end()) return *found->second;
     }
     return read_regular_file(path);
 }

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "spice/seeded_hash.hpp"
 #include "spice/symbols.hpp"
@@ -126,6 +128,38 @@ private:
     std::vector<std::vector<Span>> more_;
 };
 
+// The first `limit` name spans by position among all offered, and a count of the others: a
+// bounded heap whose top is the last span kept.
+class FirstSpans {
+public:
+    explicit FirstSpans(std::size_t limit) : limit_(limit) {}
+
+    void offer(Span span, std::string_view name) {
+        if (kept_.size() < limit_) {
+            kept_.emplace_back(span, name);
+            std::push_heap(kept_.begin(), kept_.end(), by_position);
+            return;
+        }
+        ++dropped_;
+        if (limit_ == 0 || !by_position({span, name}, kept_.front())) return;
+        std::pop_heap(kept_.begin(), kept_.end(), by_position);
+        kept_.back() = {span, name};
+        std::push_heap(kept_.begin(), kept_.end(), by_position);
+    }
+
+    [[nodiscard]] std::size_t dropped() const noexcept { return dropped_; }
+    [[nodiscard]] const std::vector<std::pair<Span, std::string_view>>& kept() const noexcept { return kept_; }
+
+private:
+    static bool by_position(const std::pair<Span, std::string_view>& a, const std::pair<Span, std::string_view>& b) {
+        return a.first.start != b.first.start ? a.first.start < b.first.start : a.first.end < b.first.end;
+    }
+
+    std::size_t limit_;
+    std::vector<std::pair<Span, std::string_view>> kept_;
+    std::size_t dropped_ = 0;
+};
+
 struct OpenSubckt {
     std::string_view name;
     Span statement_span;
@@ -185,13 +219,18 @@ private:
                                                            open.statement_span, Severity::Error, std::nullopt});
         }
         if (!extracted_) {
+            // The diagnostics are sorted by position later, so which name a warning belongs to
+            // does not decide which are kept.
+            FirstSpans first(KEPT_DUPLICATE_WARNINGS);
             elements_.for_each_duplicate([&](std::string_view name, const std::vector<Span>& spans) {
-                const std::string message = "duplicate component name '" + std::string(name) + "'";
-                for (const Span span : spans) {
-                    build_.diagnostics.push_back(
-                        NetlistDiagnostic{message, "spice/duplicate-name", span, Severity::Warning, std::nullopt});
-                }
+                for (const Span span : spans) first.offer(span, name);
             });
+            build_.omitted_diagnostics = first.dropped();
+            for (const auto& [span, name] : first.kept()) {
+                build_.diagnostics.push_back(NetlistDiagnostic{"duplicate component name '" + std::string(name) + "'",
+                                                               "spice/duplicate-name", span, Severity::Warning,
+                                                               std::nullopt});
+            }
         }
         std::vector<NetlistDiagnostic> unknown = check_unknown_models(build_.table);
         build_.diagnostics.insert(build_.diagnostics.end(), std::make_move_iterator(unknown.begin()),
