@@ -23,10 +23,16 @@ static_assert(spice::KEPT_DUPLICATE_WARNINGS > PUBLISHED_DIAGNOSTIC_LIMIT,
 // An analysis allocates several times its text (the parse tree above all) and has freed it by
 // now. The allocator keeps freed memory in the arena of the thread that freed it, and every
 // worker thread has its own: without handing it back, each worker that ever analysed a large
-// document would go on holding that much, and the process would grow with every edit.
-void release_freed_memory() {
+// document would go on holding that much, and the process would grow with every edit. Handing
+// it back costs a walk over the arenas and a flush of page mappings, worth it only after an
+// analysis of a large text.
+constexpr std::size_t release_after_bytes = 1 << 20;
+
+void release_freed_memory(std::size_t analysed_bytes) {
 #ifdef __GLIBC__
-    malloc_trim(0);
+    if (analysed_bytes >= release_after_bytes) malloc_trim(0);
+#else
+    static_cast<void>(analysed_bytes);
 #endif
 }
 
@@ -71,14 +77,14 @@ std::vector<lsp::Diagnostic> published_diagnostics(std::vector<spice::NetlistDia
 }
 
 AnalysisRun run_analysis(const AnalysisSource& source, const AnalysisEnvironment& environment) {
-    const DocumentText& text = *source.document.text;
+    const DocumentText& text = *source.text;
     const Configuration& configuration = *source.configuration;
     OverlayLoader loader(environment.overlay);
     const spice::AnalysisOptions options =
-        make_analysis_options(source.document.uri, configuration.dialect, configuration.settings);
+        make_analysis_options(source.uri, configuration.dialect, configuration.settings);
     spice::DocumentAnalysis result = spice::analyze_document(text.view(), options, loader);
     result.analysis.tree.reset();
-    release_freed_memory();
+    release_freed_memory(text.view().size());
     std::vector<lsp::Diagnostic> diagnostics = published_diagnostics(
         std::move(result.analysis.diagnostics), result.analysis.omitted_diagnostics, text.index());
     auto stored = std::make_shared<StoredAnalysis>(

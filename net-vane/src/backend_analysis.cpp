@@ -10,18 +10,18 @@
 namespace net_vane {
 
 bool Backend::store(State& state, const AnalysisSource& source, AnalysisRun run, Announce announce) {
-    const std::string& uri = source.document.uri;
+    const std::string& uri = source.uri;
     const std::scoped_lock lock(state.publication);
     if (!state.documents.store_if_current(uri, std::move(run.analysis))) return false;
     if (announce == Announce::nothing) return true;
     if (announce == Announce::mode_and_diagnostics && run.extracted) {
         state.client.log_message(
             lsp::message_type_info,
-            "extracted analysis mode for " + uri + " (" + std::to_string(source.document.text->view().size()) +
+            "extracted analysis mode for " + uri + " (" + std::to_string(source.text->view().size()) +
                 " bytes, threshold " + std::to_string(source.configuration->settings.extracted_byte_threshold) +
                 ") \xE2\x80\x94 instance indexing disabled");
     }
-    state.client.publish_diagnostics(uri, std::move(run.diagnostics), source.document.version);
+    state.client.publish_diagnostics(uri, std::move(run.diagnostics), source.version);
     return true;
 }
 

@@ -45,7 +45,7 @@ std::optional<DocumentSnapshot> DocumentStore::snapshot(std::string_view uri) co
 }
 
 AnalysisSource DocumentStore::source_of(const std::string& uri, const Entry& entry) const {
-    return AnalysisSource{DocumentSnapshot{uri, entry.text, entry.version, entry.analysis}, configuration_,
+    return AnalysisSource{uri, entry.text, entry.version, configuration_,
                           AnalysisStamp{entry.generation, configuration_generation_}};
 }
 

@@ -59,9 +59,13 @@ struct DocumentSnapshot {
     std::shared_ptr<const StoredAnalysis> analysis;  // empty tables until an analysis is stored
 };
 
-// A document and the configuration in force, read together: what one analysis starts from.
+// A document's text and version and the configuration in force, read together: what one
+// analysis starts from. It holds no stored analysis, so a pass over every document does not keep
+// the old analyses alive while it stores new ones.
 struct AnalysisSource {
-    DocumentSnapshot document;
+    std::string uri;
+    SharedText text;
+    std::int32_t version = 0;
     std::shared_ptr<const Configuration> configuration;
     AnalysisStamp stamp;
 };
