@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "convert.hpp"
 #include "file_uri.hpp"
 
@@ -19,22 +15,6 @@ constexpr int diagnostic_severity_information = 3;
 
 static_assert(spice::KEPT_DUPLICATE_WARNINGS > PUBLISHED_DIAGNOSTIC_LIMIT,
               "the first problem not shown must be among those the analysis keeps");
-
-// An analysis allocates several times its text (the parse tree above all) and has freed it by
-// now. The allocator keeps freed memory in the arena of the thread that freed it, and every
-// worker thread has its own: without handing it back, each worker that ever analysed a large
-// document would go on holding that much, and the process would grow with every edit. Handing
-// it back costs a walk over the arenas and a flush of page mappings, worth it only after an
-// analysis of a large text.
-constexpr std::size_t release_after_bytes = 1 << 20;
-
-void release_freed_memory(std::size_t analysed_bytes) {
-#ifdef __GLIBC__
-    if (analysed_bytes >= release_after_bytes) malloc_trim(0);
-#else
-    static_cast<void>(analysed_bytes);
-#endif
-}
 
 }  // namespace
 
@@ -84,7 +64,6 @@ AnalysisRun run_analysis(const AnalysisSource& source, const AnalysisEnvironment
         make_analysis_options(source.uri, configuration.dialect, configuration.settings);
     spice::DocumentAnalysis result = spice::analyze_document(text.view(), options, loader);
     result.analysis.tree.reset();
-    release_freed_memory(text.view().size());
     std::vector<lsp::Diagnostic> diagnostics = published_diagnostics(
         std::move(result.analysis.diagnostics), result.analysis.omitted_diagnostics, text.index());
     auto stored = std::make_shared<StoredAnalysis>(
