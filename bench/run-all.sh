@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what the benchmarks need (optimised, RelWithDebInfo) and prints one Markdown table of
 # every whole-program figure: format throughput beside wc -l, analysis time and peak memory,
-# server latency and request times, and ngspice reading the same netlists.
+# server latency and request times, the server scenarios of bench/server_bench.py, and ngspice
+# reading the same netlists.
 #
 #   bench/run-all.sh [--core N] [--runs N] [--no-ngspice-100] [--work-dir DIR]
 #

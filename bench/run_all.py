@@ -12,6 +12,11 @@ Figures (MB = 2^20 bytes):
   * didOpen -> diagnostics and one-character didChange -> diagnostics on 20 MB through the real
     server over pipes (bench/latency_bench.py; the change includes the 150 ms debounce);
   * hover and definition p50/p99 on 20 MB through the real server (bench/requests_bench);
+  * the server's own scenarios (bench/server_bench.py, one server process each): documentSymbol
+    on 15 MB, the peak memory of 20 MB opened and edited, 11.4 MB of one repeated element line
+    (a duplicate warning per line), one didChange of 30,000 edits ("replace all"), a
+    configuration change with 100 and with 400 open documents, 8 documents that include one
+    8 MB library, and a root with 8,000 included files and 8,000 unknown models;
   * ngspice reading the same 20 MB (and 100 MB) netlist in batch mode, one core: the netlist with
     its analysis line removed, so `ngspice -b -n` reads, expands and sets up the circuit and
     then stops, as no simulation is requested.
@@ -166,6 +171,16 @@ def requests(bench, binary, path):
     return answers
 
 
+def server_scenario(binary, *arguments):
+    """One scenario of bench/server_bench.py: its figures by name."""
+    status, result = run([sys.executable, os.path.join(HERE, "server_bench.py"), "--binary", binary] +
+                         [str(a) for a in arguments], capture=True)
+    if status != 0:
+        sys.exit("server_bench.py %s failed:\n%s" % (arguments[0], result.output[-2000:]))
+    line = [l for l in result.output.splitlines() if l.startswith(arguments[0] + " ")][-1]
+    return dict(field.split("=", 1) for field in line.split()[1:])
+
+
 def seconds(value):
     return "%.3f s" % value if value < 10 else "%.1f s" % value
 
@@ -208,7 +223,7 @@ def main():
     print("building inputs in %s ..." % work, file=sys.stderr)
     corpus100 = os.path.join(work, "corpus-100.sp")
     size100 = os.path.getsize(corpus100) if os.path.exists(corpus100) else corpus_text_file(corpus100, 100 * MB)
-    netlists = {mb: generated(os.path.join(work, "gen-%d.sp" % mb), mb) for mb in (1, 20, 100)}
+    netlists = {mb: generated(os.path.join(work, "gen-%d.sp" % mb), mb) for mb in (1, 8, 15, 20, 100)}
     pin = ["taskset", "-c", args.core]
 
     print("format and wc -l ...", file=sys.stderr)
@@ -243,6 +258,45 @@ def main():
         if name in answers:
             p50, p99 = answers[name]
             row("%s, real server" % name, "gen-netlist 20 MB", "p50 %.2f ms, p99 %.2f ms" % (p50, p99))
+
+    print("server scenarios ...", file=sys.stderr)
+    figures = server_scenario(binary, "document-symbol", "--netlist", netlists[15])
+    size = int(figures["bytes"])
+    row("documentSymbol, real server", "gen-netlist 15 MB", seconds(float(figures["seconds"])), "",
+        int(figures["peak"]), size, "≤1 s: %s; peak ≤10×: %s" % (met(float(figures["seconds"]) <= 1.0),
+                                                               met(int(figures["peak"]) <= 10 * size)))
+    figures = server_scenario(binary, "open-edit", "--netlist", netlists[20])
+    size = int(figures["bytes"])
+    row("didOpen + 3 didChanges, real server", "gen-netlist 20 MB", "", "", int(figures["peak"]), size,
+        "peak ≤10×: %s" % met(int(figures["peak"]) <= 10 * size))
+    figures = server_scenario(binary, "repeated-lines", "--megabytes", "11.4")
+    size = int(figures["bytes"])
+    row("didOpen → diagnostics, real server", "11.4 MB of «R1 a b 1» lines", seconds(float(figures["seconds"])),
+        "", int(figures["peak"]), size, "≤10 s: %s; peak ≤40×: %s" % (met(float(figures["seconds"]) <= 10),
+                                                                    met(int(figures["peak"]) <= 40 * size)))
+    figures = server_scenario(binary, "replace-all", "--edits", 30000)
+    row("didChange of 30,000 edits (replace all) until handled, real server",
+        "%.1f MB" % (int(figures["bytes"]) / MB), seconds(float(figures["seconds"])), "", None, None,
+        "≤0.2 s: %s" % met(float(figures["seconds"]) <= 0.2))
+    configuration = {}
+    for documents in (100, 400):
+        figures = server_scenario(binary, "configuration", "--documents", documents)
+        configuration[documents] = float(figures["seconds"])
+        row("configuration change → all published, real server", "%d documents of 50 KB" % documents,
+            seconds(configuration[documents]), "%.1f MB/s" % (int(figures["total_bytes"]) / MB /
+                                                            configuration[documents]))
+    rows[-1] = rows[-1][:5] + ("linear: 400 took %.1f× of 100%s" % (
+        configuration[400] / configuration[100],
+        "" if configuration[400] <= 6 * configuration[100] else " (**not met**)"),)
+    figures = server_scenario(binary, "shared-library", "--documents", 8, "--library", netlists[8])
+    row("8 documents including one library, real server", "gen-netlist 8 MB as the library", "", "",
+        int(figures["peak"]), int(figures["library_bytes"]),
+        "+%.0f MB per extra document (≤15): %s" % (float(figures["per_extra"]) / MB,
+                                                  met(float(figures["per_extra"]) <= 15 * MB)))
+    for count in (2000, 8000):
+        figures = server_scenario(binary, "includes", "--count", count)
+        row("didOpen → diagnostics, real server", "root with %d includes and %d unknown models" % (count, count),
+            seconds(float(figures["seconds"])))
 
     if ngspice:
         for mb in (20,) if args.no_ngspice_100 else (20, 100):

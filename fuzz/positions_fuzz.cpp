@@ -1,8 +1,8 @@
 // Byte offsets and protocol positions convert into each other without loss: every character
 // boundary survives a round trip, every position lands on a boundary inside the text, an
 // offset inside a multi-byte character counts as that character's start, a position converts
-// as a plain walk over the characters does, and the list conversion of diagnostics agrees with
-// the single one.
+// as a plain walk over the characters does, the line index of a document agrees with both, and
+// the list conversion of diagnostics agrees with the single one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         positions.push_back(position);
     }
 
+    const net_vane::PositionIndex line_index(text);
     // Offsets inside a character count as its start; offsets past the end as the end.
     std::size_t index = 0;
     for (std::size_t offset = 0; offset <= size + 2; ++offset) {
@@ -88,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const net_vane::lsp::Position position = net_vane::offset_to_position(text, offset);
         require(position == positions[index]);
         require(net_vane::position_to_offset(text, position) == starts[index]);
+        require(line_index.position(offset) == position);
+        require(line_index.offset(position) == starts[index]);
     }
 
     // The end of the document, as a whole-document edit names it.
@@ -102,6 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(offset <= size);
         require(std::binary_search(starts.begin(), starts.end(), offset));
         require(offset == walk_to_position(text, line, character));
+        // An offset found without clamping reads nothing at or after it: the same position finds
+        // it in any text that begins with the same bytes.
+        const net_vane::PositionIndex::Resolved resolved = line_index.resolve({line, character});
+        require(resolved.offset == offset);
+        if (!resolved.clamped) {
+            const std::string longer = std::string(text.substr(0, offset)) + "\xC3\xA9z\n";
+            require(net_vane::position_to_offset(longer, line, character) == offset);
+        }
     }
 
     // The list conversion places every diagnostic as the single one does.

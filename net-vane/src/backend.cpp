@@ -1,6 +1,5 @@
 #include "backend.hpp"
 
-#include <mutex>
 #include <utility>
 
 namespace net_vane {
@@ -21,80 +20,23 @@ std::string text_of(spice::Dialect dialect) { return std::string(spice::dialect_
 
 }  // namespace
 
-Backend::Backend(lsp::ProtocolClient client, asio::thread_pool::executor_type executor)
-    : client_(std::move(client)),
-      documents_(std::make_shared<Guarded<DocumentMap>>()),
-      pending_(std::make_shared<Guarded<PendingMap>>()),
-      dialect_(std::make_shared<Guarded<spice::Dialect>>()),
-      settings_(std::make_shared<Guarded<Settings>>()),
-      executor_(std::move(executor)),
-      owner_(true) {
-    dialect_->value = spice::Dialect::Hspice;
-}
+Backend::Backend(lsp::ProtocolClient client, asio::thread_pool::executor_type executor,
+                 std::chrono::steady_clock::duration debounce)
+    : state_(std::make_shared<State>(std::move(client), std::move(executor), debounce)) {}
 
-Backend::Backend(const Backend& other)
-    : lsp::ProtocolHandler(),
-      client_(other.client_),
-      documents_(other.documents_),
-      pending_(other.pending_),
-      dialect_(other.dialect_),
-      settings_(other.settings_),
-      executor_(other.executor_) {}
-
-Backend::~Backend() {
-    if (owner_) shutdown();
-}
+Backend::~Backend() { state_->scheduler.cancel_all(); }
 
 std::shared_ptr<lsp::ProtocolHandler> make_backend_handler(lsp::ProtocolClient client, Runtime& runtime) {
     return std::make_shared<Backend>(std::move(client), runtime.pool().get_executor());
 }
 
-spice::Dialect Backend::current_dialect() const {
-    const std::shared_lock lock(dialect_->mutex);
-    return dialect_->value;
-}
+spice::Dialect Backend::current_dialect() const { return state_->documents.dialect(); }
 
-Settings Backend::current_settings() const {
-    const std::shared_lock lock(settings_->mutex);
-    return settings_->value;
-}
+Settings Backend::current_settings() const { return state_->documents.settings(); }
 
-void Backend::set_dialect(spice::Dialect dialect) {
-    const std::unique_lock lock(dialect_->mutex);
-    dialect_->value = dialect;
-}
+void Backend::set_dialect(spice::Dialect dialect) { state_->documents.set_dialect(dialect); }
 
-void Backend::set_settings(Settings settings) {
-    Settings old;
-    {
-        const std::unique_lock lock(settings_->mutex);
-        old = std::exchange(settings_->value, std::move(settings));
-    }
-}
-
-void Backend::cancel_pending(std::string_view uri) {
-    std::optional<TaskHandle> removed;
-    {
-        const std::unique_lock lock(pending_->mutex);
-        if (const auto found = pending_->value.find(uri); found != pending_->value.end()) {
-            removed = std::move(found->second);
-            pending_->value.erase(found);
-            removed->abort();
-        }
-    }
-}
-
-bool Backend::has_pending(std::string_view uri) const {
-    const std::shared_lock lock(pending_->mutex);
-    return pending_->value.find(uri) != pending_->value.end();
-}
-
-std::optional<Document> Backend::find_document(std::string_view uri) const {
-    const std::shared_lock lock(documents_->mutex);
-    const auto found = documents_->value.find(uri);
-    if (found == documents_->value.end()) return std::nullopt;
-    return found->second;
-}
+void Backend::set_settings(Settings settings) { state_->documents.set_settings(std::move(settings)); }
 
 lsp::InitializeResult Backend::initialize(const lsp::InitializeParams& params) {
     static const Json absent;
@@ -115,17 +57,11 @@ lsp::InitializeResult Backend::initialize(const lsp::InitializeParams& params) {
 }
 
 void Backend::initialized(const lsp::InitializedParams&) {
-    client_.log_message(lsp::message_type_info, "net-vane ready (dialect=" + text_of(current_dialect()) + ")");
+    state_->client.log_message(lsp::message_type_info,
+                               "net-vane ready (dialect=" + text_of(current_dialect()) + ")");
 }
 
-void Backend::shutdown() {
-    PendingMap removed;
-    {
-        const std::unique_lock lock(pending_->mutex);
-        removed.swap(pending_->value);
-        for (const auto& [uri, handle] : removed) handle.abort();
-    }
-}
+void Backend::shutdown() { state_->scheduler.cancel_all(); }
 
 void Backend::did_change_configuration(const lsp::DidChangeConfigurationParams& params) {
     if (!params.settings.is_object()) return;
@@ -140,8 +76,8 @@ void Backend::did_change_configuration(const lsp::DidChangeConfigurationParams& 
         const spice::Dialect old_dialect = current_dialect();
         if (old_dialect != *new_dialect) {
             set_dialect(*new_dialect);
-            client_.log_message(lsp::message_type_info,
-                                "dialect changed: " + text_of(old_dialect) + " \xE2\x86\x92 " + text_of(*new_dialect));
+            state_->client.log_message(lsp::message_type_info, "dialect changed: " + text_of(old_dialect) +
+                                                                   " \xE2\x86\x92 " + text_of(*new_dialect));
             changed = true;
         }
     }

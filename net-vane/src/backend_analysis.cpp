@@ -1,100 +1,48 @@
-// Analysis of open documents outside the debounce task: a run over the current dialect,
-// settings and open texts, and the operations that store and publish its result.
+// Analyses outside the debounce task, and the one step that stores a finished analysis and
+// announces it.
 
 #include <mutex>
 #include <string>
 #include <utility>
 
 #include "backend.hpp"
-#include "convert.hpp"
-#include "file_uri.hpp"
 
 namespace net_vane {
 
-std::vector<DocumentSnapshot> snapshot_documents(const DocumentMap& documents) {
-    std::vector<DocumentSnapshot> snapshot;
-    snapshot.reserve(documents.size());
-    for (const auto& [uri, document] : documents) snapshot.push_back({uri, document.text, document.version});
-    return snapshot;
-}
-
-spice::AnalysisOptions make_analysis_options(std::string_view uri, spice::Dialect dialect, const Settings& settings) {
-    spice::AnalysisOptions options;
-    options.base_dir = base_directory(uri);
-    options.library_paths = settings.library_paths;
-    options.max_depth = settings.max_depth;
-    options.extracted_byte_threshold = settings.extracted_byte_threshold;
-    options.dialect = dialect;
-    options.analysis_mode = settings.analysis_mode;
-    return options;
-}
-
-DocumentOverlay Backend::build_overlay() const {
-    DocumentOverlay overlay;
-    const std::shared_lock lock(documents_->mutex);
-    for (const auto& [uri, document] : documents_->value) add_to_overlay(overlay, uri, document.text);
-    return overlay;
-}
-
-AnalysisRun Backend::run_analysis(std::string_view uri, std::string_view text) const {
-    const spice::Dialect dialect = current_dialect();
-    const Settings settings = current_settings();
-    OverlayLoader loader(build_overlay());
-    const spice::AnalysisOptions options = make_analysis_options(uri, dialect, settings);
-    spice::DocumentAnalysis result = spice::analyze_document(text, options, loader);
-    result.analysis.tree.reset();
-    return {to_lsp_diagnostics(std::move(result.analysis.diagnostics), text), std::move(result.analysis.symbols),
-            std::move(result.includes), result.analysis.extracted};
-}
-
-void Backend::analyze_and_publish(const std::string& uri, std::string_view text, std::int32_t version) {
-    AnalysisRun run = run_analysis(uri, text);
-    {
-        const std::unique_lock lock(documents_->mutex);
-        if (const auto found = documents_->value.find(uri); found != documents_->value.end()) {
-            found->second.symbol_table = std::move(run.symbols);
-            found->second.include_context = std::move(run.includes);
-        }
+bool Backend::store(State& state, const AnalysisSource& source, AnalysisRun run, Announce announce) {
+    const std::string& uri = source.uri;
+    const std::scoped_lock lock(state.publication);
+    if (!state.documents.store_if_current(uri, std::move(run.analysis))) return false;
+    if (announce == Announce::nothing) return true;
+    if (announce == Announce::mode_and_diagnostics && run.extracted) {
+        state.client.log_message(
+            lsp::message_type_info,
+            "extracted analysis mode for " + uri + " (" + std::to_string(source.text->view().size()) +
+                " bytes, threshold " + std::to_string(source.configuration->settings.extracted_byte_threshold) +
+                ") \xE2\x80\x94 instance indexing disabled");
     }
-    if (run.extracted) {
-        const Settings settings = current_settings();
-        client_.log_message(lsp::message_type_info, "extracted analysis mode for " + uri + " (" +
-                                                         std::to_string(text.size()) + " bytes, threshold " +
-                                                         std::to_string(settings.extracted_byte_threshold) +
-                                                         ") \xE2\x80\x94 instance indexing disabled");
-    }
-    client_.publish_diagnostics(uri, std::move(run.diagnostics), version);
+    state.client.publish_diagnostics(uri, std::move(run.diagnostics), source.version);
+    return true;
 }
 
-void Backend::refresh_analysis(std::string_view uri) {
-    std::string text;
-    std::int32_t version = 0;
-    {
-        const std::shared_lock lock(documents_->mutex);
-        const auto found = documents_->value.find(uri);
-        if (found == documents_->value.end()) return;
-        text = found->second.text;
-        version = found->second.version;
-    }
-    AnalysisRun run = run_analysis(uri, text);
-    {
-        const std::unique_lock lock(documents_->mutex);
-        const auto found = documents_->value.find(uri);
-        if (found == documents_->value.end() || found->second.version != version || found->second.text != text) {
-            return;
-        }
-        found->second.symbol_table = std::move(run.symbols);
-        found->second.include_context = std::move(run.includes);
-    }
+void Backend::analyze_now(const AnalysisSource& source, const AnalysisEnvironment& environment) {
+    store(*state_, source, run_analysis(source, environment), Announce::mode_and_diagnostics);
 }
 
 void Backend::revalidate_all() {
-    std::vector<DocumentSnapshot> snapshot;
-    {
-        const std::shared_lock lock(documents_->mutex);
-        snapshot = snapshot_documents(documents_->value);
-    }
-    for (const DocumentSnapshot& document : snapshot) analyze_and_publish(document.uri, document.text, document.version);
+    // Nothing changes a document while the serving loop runs these analyses, so one overlay
+    // serves them all.
+    const std::vector<AnalysisSource> sources = state_->documents.analysis_sources();
+    if (sources.empty()) return;
+    const AnalysisEnvironment environment = make_analysis_environment(state_->documents.open_texts());
+    for (const AnalysisSource& source : sources) analyze_now(source, environment);
+}
+
+void Backend::refresh_analysis(std::string_view uri) {
+    const std::optional<AnalysisSource> source = state_->documents.analysis_source(uri);
+    if (!source) return;
+    const AnalysisEnvironment environment = make_analysis_environment(state_->documents.open_texts());
+    store(*state_, *source, run_analysis(*source, environment), Announce::nothing);
 }
 
 }  // namespace net_vane

@@ -43,10 +43,21 @@ lsp::Diagnostic convert(spice::NetlistDiagnostic diagnostic, const PositionIndex
 }  // namespace
 
 PositionIndex::PositionIndex(std::string_view text) : text_(text) {
-    line_starts_.push_back(0);
-    for (std::size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', pos + 1)) {
-        line_starts_.push_back(pos + 1);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t newline = text.find('\n', start);
+        const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+        line_starts_.push_back(start);
+        multibyte_lines_.push_back(std::any_of(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                               text.begin() + static_cast<std::ptrdiff_t>(end),
+                                               [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; }));
+        if (newline == std::string_view::npos) break;
+        start = newline + 1;
     }
+}
+
+std::size_t PositionIndex::line_end(std::size_t line) const {
+    return line + 1 < line_starts_.size() ? line_starts_[line + 1] - 1 : text_.size();
 }
 
 lsp::Position PositionIndex::position(std::size_t offset) const {
@@ -54,7 +65,28 @@ lsp::Position PositionIndex::position(std::size_t offset) const {
     // The last line start at or before the offset.
     const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), clamped);
     const auto line = static_cast<std::size_t>(after - line_starts_.begin()) - 1;
-    return {saturate(line), saturate(columns_between(text_, line_starts_[line], clamped))};
+    const std::size_t columns = multibyte_lines_[line] ? columns_between(text_, line_starts_[line], clamped)
+                                                       : clamped - line_starts_[line];
+    return {saturate(line), saturate(columns)};
+}
+
+PositionIndex::Resolved PositionIndex::resolve(const lsp::Position& position) const {
+    if (position.line >= line_starts_.size()) return {text_.size(), true};
+    const std::size_t start = line_starts_[position.line];
+    const std::size_t end = line_end(position.line);
+    if (!multibyte_lines_[position.line]) {
+        if (position.character <= end - start) return {start + position.character, false};
+        return {end, true};
+    }
+    // As position_to_offset walks it, from the line start.
+    std::size_t pos = start;
+    std::uint64_t units = 0;
+    while (pos < end && units != position.character) {
+        const spice::DecodedChar decoded = spice::decode_utf8(text_, pos);
+        units += utf16_units(decoded.code_point);
+        pos += decoded.length;
+    }
+    return {pos, units != position.character};
 }
 
 lsp::Position offset_to_position(std::string_view text, std::size_t offset) {
@@ -89,6 +121,10 @@ std::size_t position_to_offset(std::string_view text, const lsp::Position& posit
 
 lsp::Diagnostic to_lsp_diagnostic(std::string_view text, spice::NetlistDiagnostic diagnostic) {
     return convert(std::move(diagnostic), PositionIndex(text));
+}
+
+lsp::Diagnostic to_lsp_diagnostic(const PositionIndex& index, spice::NetlistDiagnostic diagnostic) {
+    return convert(std::move(diagnostic), index);
 }
 
 std::vector<lsp::Diagnostic> to_lsp_diagnostics(std::vector<spice::NetlistDiagnostic> diagnostics,

@@ -32,9 +32,12 @@ namespace net_vane {
 [[nodiscard]] std::vector<lsp::Diagnostic> to_lsp_diagnostics(std::vector<spice::NetlistDiagnostic> diagnostics,
                                                               std::string_view text);
 
-// Converts many offsets of one text as offset_to_position does, without scanning the text from
-// its start each time: a diagnostic list, an outline or a reference list of a large netlist can
-// hold hundreds of thousands of spans. The text must outlive the index.
+// Converts offsets and positions of one text as offset_to_position and position_to_offset do,
+// without scanning the text from its start each time: a line table finds the line in O(log n)
+// (a position's line in O(1)), and a line without multi-byte characters converts its column by
+// subtraction. A document keeps one for each of its texts; a diagnostic list, an outline or a
+// reference list of a large netlist can hold hundreds of thousands of spans. The text must
+// outlive the index.
 class PositionIndex {
 public:
     explicit PositionIndex(std::string_view text);
@@ -42,10 +45,26 @@ public:
     [[nodiscard]] lsp::Position position(std::size_t offset) const;
     [[nodiscard]] lsp::Range range(spice::Span span) const { return {position(span.start), position(span.end)}; }
 
+    // The offset of a position and whether the walk that finds it stopped at a line end or the
+    // text's end before it reached the column (`clamped`). An offset that is not clamped depends
+    // only on the text before it; a clamped one also on the byte at it (or on the text ending).
+    struct Resolved {
+        std::size_t offset = 0;
+        bool clamped = false;
+    };
+    [[nodiscard]] Resolved resolve(const lsp::Position& position) const;
+    [[nodiscard]] std::size_t offset(const lsp::Position& position) const { return resolve(position).offset; }
+
 private:
+    [[nodiscard]] std::size_t line_end(std::size_t line) const;
+
     std::string_view text_;
     std::vector<std::size_t> line_starts_;
+    std::vector<bool> multibyte_lines_;  // lines that hold a byte of a multi-byte character
 };
+
+// to_lsp_diagnostic against the text of `index`.
+[[nodiscard]] lsp::Diagnostic to_lsp_diagnostic(const PositionIndex& index, spice::NetlistDiagnostic diagnostic);
 
 [[nodiscard]] lsp::Location make_location(const std::string& uri, std::string_view text, std::size_t start,
                                           std::size_t end);

@@ -59,7 +59,7 @@ std::size_t PathHash::operator()(const std::filesystem::path& path) const noexce
     return static_cast<std::size_t>(hash);
 }
 
-void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const std::string& text) {
+void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const SharedString& text) {
     const auto path = file_uri_to_path(uri);
     if (!path) return;
     overlay.insert_or_assign(*path, text);
@@ -95,11 +95,11 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path) 
 }
 
 const std::string* OverlayLoader::open_text(const std::filesystem::path& path) const {
-    if (overlay_.empty()) return nullptr;
-    if (const auto found = overlay_.find(spice::canonical_or_raw(path)); found != overlay_.end()) {
-        return &found->second;
+    if (overlay_->empty()) return nullptr;
+    if (const auto found = overlay_->find(spice::canonical_or_raw(path)); found != overlay_->end()) {
+        return found->second.get();
     }
-    if (const auto found = overlay_.find(path); found != overlay_.end()) return &found->second;
+    if (const auto found = overlay_->find(path); found != overlay_->end()) return found->second.get();
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +21,14 @@ struct PathHash {
     [[nodiscard]] std::size_t operator()(const std::filesystem::path& path) const noexcept;
 };
 
-using DocumentOverlay = std::unordered_map<std::filesystem::path, std::string, PathHash>;
+// Open texts are shared with the documents that hold them, never copied into the overlay.
+using SharedString = std::shared_ptr<const std::string>;
+using DocumentOverlay = std::unordered_map<std::filesystem::path, SharedString, PathHash>;
 
 // Enters one open document under the path its URI names and under that path's canonical form
 // (when the file exists); a URI that names no local file adds nothing. A later entry under
 // the same key replaces the earlier one.
-void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const std::string& text);
+void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const SharedString& text);
 
 // Reads a whole file as UTF-8 text. Only regular files are read: a device, a FIFO, a socket
 // or a directory gives nothing without blocking, and so does a file that grows while it is
@@ -33,10 +36,12 @@ void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const std::s
 [[nodiscard]] std::optional<std::string> read_regular_file(const std::filesystem::path& path);
 
 // Serves a path from the overlay (by its canonical form, then as given) and otherwise reads
-// it from disk.
+// it from disk. Analyses that run one after another on the same open texts share one overlay.
 class OverlayLoader final : public spice::FileLoader {
 public:
-    explicit OverlayLoader(DocumentOverlay overlay) : overlay_(std::move(overlay)) {}
+    explicit OverlayLoader(std::shared_ptr<const DocumentOverlay> overlay) : overlay_(std::move(overlay)) {}
+    explicit OverlayLoader(DocumentOverlay overlay)
+        : overlay_(std::make_shared<const DocumentOverlay>(std::move(overlay))) {}
     [[nodiscard]] std::optional<std::string> load(const std::filesystem::path& path) override;
     [[nodiscard]] std::optional<std::uint64_t> size(const std::filesystem::path& path) override;
 
@@ -44,7 +49,7 @@ private:
     // The text of the open document at `path`, or null when none is open there.
     [[nodiscard]] const std::string* open_text(const std::filesystem::path& path) const;
 
-    DocumentOverlay overlay_;
+    std::shared_ptr<const DocumentOverlay> overlay_;
 };
 
 }  // namespace net_vane

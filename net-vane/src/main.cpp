@@ -3,12 +3,24 @@
 #include <exception>
 #include <optional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "cli.hpp"
 #include "runtime.hpp"
 
 int main(int argc, char** argv) {
     // A closed pipe must show as a failed write that is reported, not end the process silently.
     std::signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+    // One allocation arena for every thread. An analysis allocates several times its text and
+    // frees it all at its end; with an arena per thread, each worker that ever analysed a large
+    // document would keep that much for itself, and the process would grow with every edit
+    // that a new worker happens to analyse. With one, the next analysis reuses what the last
+    // one freed. Set before any thread starts.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     std::optional<net_vane::Runtime> runtime;
     try {
         runtime.emplace();

@@ -107,8 +107,7 @@ TEST(Analysis, WatchedFileEventSeesTheChangedDisk) {
     const json published = last_publication(fixture);
     EXPECT_TRUE(published["diagnostics"].empty());
     EXPECT_EQ(published["version"], 5);
-    EXPECT_EQ(fixture.backend.find_document(testing::uri_of(dir.path() / "top.sp"))->include_context.documents.size(),
-              1U);
+    EXPECT_EQ(fixture.document(testing::uri_of(dir.path() / "top.sp"))->analysis->includes.documents.size(), 1U);
 }
 
 TEST(Analysis, ExtractedModeIsLoggedBeforeTheImmediatePublicationOnly) {
@@ -126,35 +125,46 @@ TEST(Analysis, ExtractedModeIsLoggedBeforeTheImmediatePublicationOnly) {
     EXPECT_TRUE(messages[1]["params"]["diagnostics"].empty());
 
     fixture.backend.did_change({{"untitled:big", 2}, {}});
-    ASSERT_TRUE(fixture.outbox->wait_for_count(3));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(fixture.wait_idle());
     messages = fixture.outbox->messages();
     ASSERT_EQ(messages.size(), 3U);
     EXPECT_TRUE(testing::is_publication(messages[2])) << "a debounced analysis logs nothing";
 }
 
-TEST(Analysis, AnalyzeAndPublishOfAClosedDocumentStillPublishes) {
-    BackendFixture fixture;
-    fixture.backend.analyze_and_publish("untitled:closed", "R1 a b 1k\nR1 a b 1k\n", 8);
-    const json published = last_publication(fixture);
-    EXPECT_EQ(published["version"], 8);
-    EXPECT_EQ(published["diagnostics"].size(), 2U);
-    EXPECT_FALSE(fixture.backend.find_document("untitled:closed").has_value());
-}
-
-TEST(Analysis, RefreshStoresWithoutPublishing) {
+TEST(Analysis, NavigationRefreshesTheStoredAnalysisWithoutPublishing) {
     const testing::TempDir dir;
     dir.write("inc.sp", "* one\n");
     BackendFixture fixture;
     const std::string uri = testing::uri_of(dir.path() / "top.sp");
     fixture.open(uri, ".include inc.sp\n", 1);
     dir.write("inc.sp", "* two\n");
-    fixture.backend.refresh_analysis(uri);
-    fixture.backend.refresh_analysis("untitled:not-open");
+    EXPECT_TRUE(fixture.backend.document_symbol({{uri}}).has_value());
+    EXPECT_FALSE(fixture.backend.document_symbol({{"untitled:not-open"}}).has_value());
     EXPECT_EQ(fixture.outbox->size(), 1U);
-    const auto document = fixture.backend.find_document(uri);
-    ASSERT_EQ(document->include_context.documents.size(), 1U);
-    EXPECT_EQ(document->include_context.documents[0].text, "* two\n");
+    const auto document = fixture.document(uri);
+    ASSERT_EQ(document->analysis->includes.documents.size(), 1U);
+    EXPECT_EQ(document->analysis->includes.documents[0].text, "* two\n");
+}
+
+// A debounced analysis that is still running when the settings change was made under the old
+// settings: the re-analysis that the change starts publishes last, and it alone is stored.
+TEST(Analysis, ASettingsChangeDuringADebouncedAnalysisLeavesTheNewResultLast) {
+    BackendFixture fixture;
+    fixture.backend.did_change_configuration({json::parse(R"({"netVane": {"analysisMode": "full"}})")});
+    std::string text;
+    for (int i = 0; i < 300000; ++i) text += "R1 a b 1k\n";  // one duplicate warning per line in full mode
+    fixture.open("untitled:big", text, 1);
+    fixture.backend.did_change({{"untitled:big", 2}, {}});
+    // The task starts at once; its full analysis of 3 MB takes far longer than this.
+    std::this_thread::sleep_for(50ms);
+    fixture.backend.did_change_configuration({json::parse(R"({"netVane": {"analysisMode": "extracted"}})")});
+    ASSERT_TRUE(fixture.wait_idle());
+
+    const auto published = testing::publications(fixture.outbox->messages());
+    ASSERT_GE(published.size(), 2U);
+    EXPECT_TRUE(published.back()["diagnostics"].empty()) << "an extracted analysis has no duplicate check";
+    EXPECT_EQ(published.back()["version"], 2);
+    EXPECT_TRUE(fixture.document("untitled:big")->analysis->symbols.outline.empty());
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ TEST_P(ApplyChange, AppliesEditsInOrder) {
     std::string text = GetParam().text;
     for (const auto& change : GetParam().changes) apply_change(text, change);
     EXPECT_EQ(text, GetParam().expected);
+    // The store's road, which applies runs of edits in one pass, gives the same text.
+    EXPECT_EQ(apply_changes(make_document_text(GetParam().text), GetParam().changes)->string(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,7 +57,24 @@ INSTANTIATE_TEST_SUITE_P(
         // A column between the two units of the emoji never matches: it runs to the line end.
         ChangeCase{"between_surrogates", kGrin + "b\nz", {edit(0, 1, 0, 1, "!")}, kGrin + "b!\nz"},
         ChangeCase{"crlf_column", "a\r\nb", {edit(0, 1, 0, 2, "")}, "a\nb"},
-        ChangeCase{"empty_text", "", {edit(3, 3, 4, 4, "x")}, "x"}),
+        ChangeCase{"empty_text", "", {edit(3, 3, 4, 4, "x")}, "x"},
+        // Descending edits, as a "replace all" sends them; two touch at column 2.
+        ChangeCase{"replace_all_descending",
+                   "aaaa\naa",
+                   {edit(1, 0, 1, 2, "b"), edit(0, 2, 0, 4, "b"), edit(0, 0, 0, 2, "b")},
+                   "bb\nb"},
+        // Inserts at one place: each later one goes before the earlier.
+        ChangeCase{"inserts_at_one_place", "ab", {edit(0, 1, 0, 1, "1"), edit(0, 1, 0, 1, "2")}, "a21b"},
+        // The first edit lengthens line 0, so a column past its old end now lands inside it.
+        ChangeCase{"clamped_column_after_an_edit_at_the_line_end",
+                   "ab\ncd",
+                   {edit(0, 2, 0, 2, "XYZ"), edit(0, 1, 0, 4, "-")},
+                   "a-Z\ncd"},
+        // The first edit joins two lines, so line 1 is no longer where it was.
+        ChangeCase{"joined_lines", "a\nb\nc", {edit(0, 1, 1, 0, ""), edit(1, 0, 1, 1, "C")}, "ab\nC"},
+        ChangeCase{"appended_then_past_end", "ab", {edit(0, 2, 0, 2, "cd"), edit(0, 1, 0, 9, "!")}, "a!"},
+        ChangeCase{"whole_text_after_edits", "abc", {edit(0, 0, 0, 1, "z"), whole("w\nv"), edit(1, 0, 1, 1, "V")},
+                   "w\nV"}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST(DidOpen, PublishesAtOnceWithItsVersionAndStoresTheAnalysis) {
@@ -67,10 +86,10 @@ TEST(DidOpen, PublishesAtOnceWithItsVersionAndStoresTheAnalysis) {
     EXPECT_EQ(published["uri"], "untitled:a");
     EXPECT_EQ(published["version"], 42);
     EXPECT_EQ(testing::codes(published), std::vector<std::string>{"spice/unknown-model"});
-    const auto document = fixture.backend.find_document("untitled:a");
+    const auto document = fixture.document("untitled:a");
     ASSERT_TRUE(document.has_value());
     EXPECT_EQ(document->version, 42);
-    EXPECT_FALSE(document->symbol_table.occurrences.empty());
+    EXPECT_FALSE(document->analysis->symbols.occurrences.empty());
 }
 
 TEST(DidOpen, ReopeningReplacesTextAndVersion) {
@@ -82,7 +101,7 @@ TEST(DidOpen, ReopeningReplacesTextAndVersion) {
     EXPECT_EQ(testing::codes(published[0]), (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
     EXPECT_TRUE(published[1]["diagnostics"].empty());
     EXPECT_EQ(published[1]["version"], 2);
-    EXPECT_EQ(fixture.backend.find_document("untitled:a")->text, "R1 a b 1k\n");
+    EXPECT_EQ(fixture.document("untitled:a")->text->string(), "R1 a b 1k\n");
 }
 
 TEST(DidClose, PublishesAnEmptyListWithoutVersionOpenOrNot) {
@@ -94,11 +113,11 @@ TEST(DidClose, PublishesAnEmptyListWithoutVersionOpenOrNot) {
     ASSERT_EQ(published.size(), 3U);
     EXPECT_EQ(published[1], json::parse(R"({"uri": "untitled:a", "diagnostics": []})"));
     EXPECT_EQ(published[2], json::parse(R"({"uri": "untitled:never", "diagnostics": []})"));
-    EXPECT_FALSE(fixture.backend.find_document("untitled:a").has_value());
+    EXPECT_FALSE(fixture.document("untitled:a").has_value());
 }
 
 TEST(DidChange, TwoQuickChangesGiveOnePublicationWithTheLastVersion) {
-    BackendFixture fixture;
+    BackendFixture fixture(DEBOUNCE_DELAY);
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     fixture.backend.did_change({{"untitled:a", 2}, {edit(1, 0, 1, 0, "R1 c d 1k\n")}});
     std::this_thread::sleep_for(50ms);
@@ -107,19 +126,19 @@ TEST(DidChange, TwoQuickChangesGiveOnePublicationWithTheLastVersion) {
     ASSERT_TRUE(fixture.outbox->wait_for_count(2));
     const auto published_at = std::chrono::steady_clock::now();
     EXPECT_GE(published_at - second_at, DEBOUNCE_DELAY);
-    std::this_thread::sleep_for(DEBOUNCE_DELAY + 300ms);
+    ASSERT_TRUE(fixture.wait_idle());
     const auto published = testing::publications(fixture.outbox->messages());
     ASSERT_EQ(published.size(), 2U) << "the first change's task was aborted while it slept";
     EXPECT_EQ(published[1]["version"], 3);
     EXPECT_EQ(testing::codes(published[1]), (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
-    EXPECT_EQ(fixture.backend.find_document("untitled:a")->text, "R1 a b 1k\nR1 c d 1k\nR2 c d 1k\n");
+    EXPECT_EQ(fixture.document("untitled:a")->text->string(), "R1 a b 1k\nR1 c d 1k\nR2 c d 1k\n");
 }
 
 TEST(DidChange, EmptyChangeListStillUpdatesTheVersionAndReanalyses) {
     BackendFixture fixture;
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     fixture.backend.did_change({{"untitled:a", -5}, {}});
-    EXPECT_EQ(fixture.backend.find_document("untitled:a")->version, -5);
+    EXPECT_EQ(fixture.document("untitled:a")->version, -5);
     ASSERT_TRUE(fixture.outbox->wait_for_count(2));
     EXPECT_EQ(testing::publications(fixture.outbox->messages())[1]["version"], -5);
 }
@@ -129,44 +148,57 @@ TEST(DidChange, StoresTheNewAnalysisAfterTheDelay) {
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     fixture.backend.did_change({{"untitled:a", 2}, {whole(".model nch nmos\nM1 d g s b nch\n")}});
     ASSERT_TRUE(fixture.outbox->wait_for_count(2));
-    const auto document = fixture.backend.find_document("untitled:a");
+    const auto document = fixture.document("untitled:a");
     ASSERT_TRUE(document.has_value());
     bool has_model = false;
-    for (const auto& occurrence : document->symbol_table.occurrences) has_model |= occurrence.name == "nch";
+    for (const auto& occurrence : document->analysis->symbols.occurrences) has_model |= occurrence.name == "nch";
     EXPECT_TRUE(has_model);
 }
 
 TEST(DidChange, CloseDuringTheDelayPublishesOnlyTheEmptyList) {
-    BackendFixture fixture;
+    BackendFixture fixture(DEBOUNCE_DELAY);
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     fixture.backend.did_change({{"untitled:a", 2}, {whole("R1 a b 1k\nR1 a b 1k\n")}});
     fixture.backend.did_close({{"untitled:a"}});
-    std::this_thread::sleep_for(DEBOUNCE_DELAY + 300ms);
+    ASSERT_TRUE(fixture.wait_idle());
     const auto published = testing::publications(fixture.outbox->messages());
     ASSERT_EQ(published.size(), 2U);
     EXPECT_FALSE(published[1].contains("version"));
     EXPECT_TRUE(published[1]["diagnostics"].empty());
 }
 
-TEST(DidChange, ChangeOfAnUnopenedDocumentKeepsAPendingEntryAndPublishesNothing) {
+TEST(DidChange, ChangesOfUnopenedDocumentsLeaveNoEntryOnceTheirTasksEnd) {
     BackendFixture fixture;
-    fixture.backend.did_change({{"untitled:ghost", 4}, {whole("R1 a b\n")}});
-    EXPECT_TRUE(fixture.backend.has_pending("untitled:ghost"));
-    std::this_thread::sleep_for(DEBOUNCE_DELAY + 300ms);
+    const std::string text(1000, '*');
+    for (int i = 0; i < 3000; ++i) {
+        fixture.backend.did_change({{"untitled:ghost" + std::to_string(i), 4}, {whole(text)}});
+    }
+    ASSERT_TRUE(fixture.wait_idle());
+    EXPECT_EQ(fixture.backend.scheduler().pending_count(), 0U);
     EXPECT_EQ(fixture.outbox->size(), 0U);
-    EXPECT_FALSE(fixture.backend.find_document("untitled:ghost").has_value());
-    EXPECT_TRUE(fixture.backend.has_pending("untitled:ghost"));
+    EXPECT_FALSE(fixture.document("untitled:ghost0").has_value());
+}
+
+TEST(DidChange, APendingTaskKeepsItsEntryUntilItEndsOrIsCancelled) {
+    BackendFixture fixture(std::chrono::hours(1));
+    fixture.backend.did_change({{"untitled:ghost", 4}, {whole("R1 a b\n")}});
+    fixture.backend.did_change({{"untitled:other", 4}, {}});
+    EXPECT_TRUE(fixture.backend.scheduler().has_pending("untitled:ghost"));
     fixture.backend.did_close({{"untitled:ghost"}});
-    EXPECT_FALSE(fixture.backend.has_pending("untitled:ghost"));
+    EXPECT_FALSE(fixture.backend.scheduler().has_pending("untitled:ghost"));
+    EXPECT_TRUE(fixture.backend.scheduler().has_pending("untitled:other"));
+    fixture.backend.shutdown();
+    EXPECT_EQ(fixture.backend.scheduler().pending_count(), 0U);
+    EXPECT_TRUE(fixture.wait_idle(1s)) << "aborted tasks end without waking";
 }
 
 TEST(DidChange, NothingIsPublishedAfterExit) {
-    BackendFixture fixture;
+    BackendFixture fixture(DEBOUNCE_DELAY);
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     ASSERT_EQ(fixture.outbox->size(), 1U);
     fixture.backend.did_change({{"untitled:a", 2}, {}});
     fixture.connection->set_state(lsp::ConnectionState::exited);
-    std::this_thread::sleep_for(DEBOUNCE_DELAY + 300ms);
+    ASSERT_TRUE(fixture.wait_idle());
     EXPECT_EQ(fixture.outbox->size(), 1U);
 }
 

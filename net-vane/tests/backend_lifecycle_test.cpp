@@ -95,21 +95,21 @@ TEST(Initialized, LogsReadyWithTheDialectSettingValue) {
 }
 
 TEST(Shutdown, AbortsEveryPendingTaskAndKeepsTheDocuments) {
-    BackendFixture fixture;
+    BackendFixture fixture(DEBOUNCE_DELAY);
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     fixture.open("untitled:b", "R2 a b 1k\n", 1);
     ASSERT_TRUE(fixture.outbox->wait_for_count(2));
     fixture.backend.did_change({{"untitled:a", 2}, {}});
     fixture.backend.did_change({{"untitled:b", 2}, {}});
     fixture.backend.did_change({{"untitled:never-opened", 1}, {}});
-    EXPECT_TRUE(fixture.backend.has_pending("untitled:a"));
+    EXPECT_TRUE(fixture.backend.scheduler().has_pending("untitled:a"));
     fixture.backend.shutdown();
-    EXPECT_FALSE(fixture.backend.has_pending("untitled:a"));
-    EXPECT_FALSE(fixture.backend.has_pending("untitled:b"));
-    EXPECT_FALSE(fixture.backend.has_pending("untitled:never-opened"));
-    std::this_thread::sleep_for(DEBOUNCE_DELAY + 300ms);
+    EXPECT_FALSE(fixture.backend.scheduler().has_pending("untitled:a"));
+    EXPECT_FALSE(fixture.backend.scheduler().has_pending("untitled:b"));
+    EXPECT_FALSE(fixture.backend.scheduler().has_pending("untitled:never-opened"));
+    ASSERT_TRUE(fixture.wait_idle());
     EXPECT_EQ(fixture.outbox->size(), 2U) << "no publication after shutdown";
-    EXPECT_TRUE(fixture.backend.find_document("untitled:a").has_value());
+    EXPECT_TRUE(fixture.document("untitled:a").has_value());
     fixture.backend.shutdown();  // nothing pending: harmless
 }
 

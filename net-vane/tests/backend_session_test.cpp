@@ -280,6 +280,34 @@ TEST(Session, ExtractedModeIsAnnouncedBeforeTheDiagnostics) {
     finish(session);
 }
 
+// No client can show millions of problems: a document publishes its first 10,000, and one
+// more entry tells how many were left out, at the first one left out.
+TEST(Session, AtMostTenThousandProblemsArePublishedAndTheRestCounted) {
+    LspSession session;
+    session.initialize();
+    struct Case {
+        int lines;  // each a duplicate of the first
+        std::optional<std::string> more;
+    };
+    for (const Case& row : {Case{10000, std::nullopt}, Case{10003, "3 more problems not shown"},
+                            Case{40000, "30000 more problems not shown"}}) {
+        const std::string uri = "untitled:many" + std::to_string(row.lines);
+        std::string text;
+        for (int i = 0; i < row.lines; ++i) text += "R1 a b 1\n";
+        session.notify("textDocument/didOpen", open_params(uri, text, 1));
+        const auto published = wait_publication(session, uri);
+        ASSERT_TRUE(published.has_value());
+        const Json& diagnostics = (*published)["diagnostics"];
+        ASSERT_EQ(diagnostics.size(), row.more ? 10001U : 10000U) << row.lines;
+        EXPECT_EQ(diagnostics[9999], diagnostic(range(9999, 0, 9999, 2), 2, "spice/duplicate-name",
+                                                 "duplicate component name 'R1'"));
+        if (row.more) {
+            EXPECT_EQ(diagnostics[10000], diagnostic(range(10000, 0, 10000, 2), 3, std::nullopt, *row.more));
+        }
+    }
+    finish(session);
+}
+
 TEST(Session, ConfigurationChangesLogAndRevalidate) {
     LspSession session;
     session.initialize();

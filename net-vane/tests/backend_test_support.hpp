@@ -1,7 +1,9 @@
 #pragma once
 
 // A server object wired to an in-memory connection: every notification it sends is kept, in
-// order, for the test to read; debounce tasks run on a small pool of the test's own.
+// order, for the test to read; debounce tasks run on a small pool of the test's own, after a
+// delay the test chooses (none by default), and the test waits for them to end instead of
+// sleeping.
 
 #include <chrono>
 #include <condition_variable>
@@ -53,14 +55,14 @@ private:
 };
 
 struct BackendFixture {
-    BackendFixture()
+    explicit BackendFixture(std::chrono::milliseconds debounce = std::chrono::milliseconds(0))
         : outbox(std::make_shared<Outbox>()),
           connection(std::make_shared<lsp::Connection>([box = outbox](std::string_view body) {
               box->push(body);
               return true;
           })),
           pool(2),
-          backend(lsp::ProtocolClient(connection), pool.get_executor()) {
+          backend(lsp::ProtocolClient(connection), pool.get_executor(), debounce) {
         connection->set_state(lsp::ConnectionState::initialized);
     }
     BackendFixture(const BackendFixture&) = delete;
@@ -72,6 +74,16 @@ struct BackendFixture {
 
     void open(const std::string& uri, const std::string& text, std::int32_t version = 1) {
         backend.did_open({lsp::TextDocumentItem{uri, "spice", version, text}});
+    }
+
+    // Waits until every debounce task started so far has ended.
+    [[nodiscard]] bool wait_idle(std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
+        return backend.scheduler().wait_until_idle(std::chrono::steady_clock::now() + limit);
+    }
+
+    // The open document as the store holds it.
+    [[nodiscard]] std::optional<DocumentSnapshot> document(std::string_view uri) const {
+        return backend.documents().snapshot(uri);
     }
 
     std::shared_ptr<Outbox> outbox;

@@ -88,9 +88,10 @@ TEST(OverlayLoader, PrefersOpenTextsAndFallsBackToDisk) {
     fs::create_symlink(models, dir.path() / "alias.sp");
 
     DocumentOverlay overlay;
-    add_to_overlay(overlay, uri_of(models), "* unsaved\n");
-    add_to_overlay(overlay, uri_of(dir.path() / "gone.sp"), "* open, not on disk\n");
-    add_to_overlay(overlay, "untitled:Untitled-1", "* never a key\n");
+    const auto shared = [](const char* text) { return std::make_shared<const std::string>(text); };
+    add_to_overlay(overlay, uri_of(models), shared("* unsaved\n"));
+    add_to_overlay(overlay, uri_of(dir.path() / "gone.sp"), shared("* open, not on disk\n"));
+    add_to_overlay(overlay, "untitled:Untitled-1", shared("* never a key\n"));
     OverlayLoader loader(std::move(overlay));
 
     EXPECT_EQ(loader.load(models), "* unsaved\n");
@@ -121,7 +122,7 @@ TEST(OverlayLoader, EmptyOverlayReadsTheDiskEveryTime) {
 
 TEST(DocumentOverlay, KeysCompareByComponents) {
     DocumentOverlay overlay;
-    overlay.emplace("/proj//lib/m.sp", "x");
+    overlay.emplace("/proj//lib/m.sp", std::make_shared<const std::string>("x"));
     EXPECT_EQ(overlay.count("/proj/lib/m.sp"), 1U);
     EXPECT_EQ(overlay.count("/proj/lib/M.sp"), 0U);
 }

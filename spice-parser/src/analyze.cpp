@@ -92,7 +92,8 @@ Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracte
     sort_diagnostics(diagnostics);
     dedup_diagnostics(diagnostics);
 
-    return Analysis{std::move(diagnostics), std::move(build.table), std::move(tree), extracted, dialect};
+    return Analysis{std::move(diagnostics), std::move(build.table), std::move(tree), extracted, dialect,
+                    build.omitted_diagnostics};
 }
 
 Analysis analyze_parsed(std::string_view text, Dialect dialect, const std::vector<SpannedStatement>& statements,

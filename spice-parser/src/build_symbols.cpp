@@ -4,6 +4,7 @@
 #include <numeric>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "element_scopes.hpp"
 #include "spice/seeded_hash.hpp"
@@ -191,6 +192,38 @@ private:
     std::vector<bool> colliding_;  // by use, once nested scopes were swept
 };
 
+// The first `limit` name spans by position among all offered, and a count of the others: a
+// bounded heap whose top is the last span kept.
+class FirstSpans {
+public:
+    explicit FirstSpans(std::size_t limit) : limit_(limit) {}
+
+    void offer(Span span, std::string_view name) {
+        if (kept_.size() < limit_) {
+            kept_.emplace_back(span, name);
+            std::push_heap(kept_.begin(), kept_.end(), by_position);
+            return;
+        }
+        ++dropped_;
+        if (limit_ == 0 || !by_position({span, name}, kept_.front())) return;
+        std::pop_heap(kept_.begin(), kept_.end(), by_position);
+        kept_.back() = {span, name};
+        std::push_heap(kept_.begin(), kept_.end(), by_position);
+    }
+
+    [[nodiscard]] std::size_t dropped() const noexcept { return dropped_; }
+    [[nodiscard]] const std::vector<std::pair<Span, std::string_view>>& kept() const noexcept { return kept_; }
+
+private:
+    static bool by_position(const std::pair<Span, std::string_view>& a, const std::pair<Span, std::string_view>& b) {
+        return a.first.start != b.first.start ? a.first.start < b.first.start : a.first.end < b.first.end;
+    }
+
+    std::size_t limit_;
+    std::vector<std::pair<Span, std::string_view>> kept_;
+    std::size_t dropped_ = 0;
+};
+
 struct OpenSubckt {
     std::string_view name;
     Span statement_span;
@@ -250,13 +283,18 @@ private:
             if (scopes_.has_branches()) {
                 elements_.mark_nested_collisions(scopes_.extents());
             }
+            // The diagnostics are sorted by position later, so which name a warning belongs to
+            // does not decide which are kept.
+            FirstSpans first(KEPT_DUPLICATE_WARNINGS);
             elements_.for_each_duplicate([&](std::string_view name, const std::vector<Span>& spans) {
-                const std::string message = "duplicate component name '" + std::string(name) + "'";
-                for (const Span span : spans) {
-                    build_.diagnostics.push_back(
-                        NetlistDiagnostic{message, "spice/duplicate-name", span, Severity::Warning, std::nullopt});
-                }
+                for (const Span span : spans) first.offer(span, name);
             });
+            build_.omitted_diagnostics = first.dropped();
+            for (const auto& [span, name] : first.kept()) {
+                build_.diagnostics.push_back(NetlistDiagnostic{"duplicate component name '" + std::string(name) + "'",
+                                                               "spice/duplicate-name", span, Severity::Warning,
+                                                               std::nullopt});
+            }
         }
         std::vector<NetlistDiagnostic> unknown = check_unknown_models(build_.table);
         build_.diagnostics.insert(build_.diagnostics.end(), std::make_move_iterator(unknown.begin()),

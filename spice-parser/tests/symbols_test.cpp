@@ -87,6 +87,22 @@ std::vector<std::string> names(const std::vector<OutlineSymbol>& outline) {
     return out;
 }
 
+// Two names repeated in turn past the limit: the warnings kept are the first by position,
+// whichever name they belong to, and the others are counted.
+TEST(BuildSymbols, DuplicateWarningsPastTheLimitAreCountedNotKept) {
+    const std::size_t lines = KEPT_DUPLICATE_WARNINGS + 5;
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) text += i % 2 == 0 ? "R1 a b 1\n" : "C1 a b 1\n";
+    const Built built = build(text);
+    EXPECT_EQ(built.build.omitted_diagnostics, 5U);
+    ASSERT_EQ(built.build.diagnostics.size(), KEPT_DUPLICATE_WARNINGS);
+    std::vector<std::size_t> starts;
+    for (const NetlistDiagnostic& diagnostic : built.build.diagnostics) starts.push_back(diagnostic.span.start);
+    std::sort(starts.begin(), starts.end());
+    for (std::size_t i = 0; i < starts.size(); ++i) ASSERT_EQ(starts[i], i * 9) << i;
+    EXPECT_EQ(build(text, true).build.omitted_diagnostics, 0U);
+}
+
 TEST(BuildSymbols, NoStatementsGiveAnEmptyTable) {
     for (const bool extracted : {false, true}) {
         const SymbolBuild result = build_symbols({}, extracted);

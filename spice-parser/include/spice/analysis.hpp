@@ -39,6 +39,9 @@ struct Analysis {
     ParseTree tree;
     bool extracted = false;
     Dialect dialect = Dialect::Hspice;
+    // Problems found but not in `diagnostics` (see SymbolBuild): every one of them sorts after
+    // the first KEPT_DUPLICATE_WARNINGS entries of `diagnostics`.
+    std::size_t omitted_diagnostics = 0;
 };
 
 [[nodiscard]] std::vector<SpannedStatement> parse_statements(std::string_view text);

@@ -71,9 +71,16 @@ struct SymbolTable {
     SpanMap model_bins;
 };
 
+// The duplicate check reports at most this many warnings, the first by position, and counts the
+// rest: more than a client is ever shown, and a netlist that repeats one name millions of times
+// would otherwise hold millions of them.
+inline constexpr std::size_t KEPT_DUPLICATE_WARNINGS = 16384;
+
 struct SymbolBuild {
     SymbolTable table;
     std::vector<NetlistDiagnostic> diagnostics;
+    // Duplicate warnings found beyond KEPT_DUPLICATE_WARNINGS; each lies after every one kept.
+    std::size_t omitted_diagnostics = 0;
 };
 
 [[nodiscard]] SymbolBuild build_symbols(const std::vector<SpannedStatement>& statements, bool extracted);
