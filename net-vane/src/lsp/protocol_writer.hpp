@@ -1,0 +1,58 @@
+#pragma once
+
+// The protocol records written as JSON text, straight into the message being built. Each writes
+// what `to_json` and the library's `dump()` write together, members in the same (sorted) order;
+// the big answers (document symbols, locations, diagnostics, whole-document edits) no longer
+// pass through a tree of the library's values on their way out.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "lsp/json_writer.hpp"
+#include "lsp/protocol.hpp"
+
+namespace net_vane::lsp {
+
+void write_json(JsonWriter& out, const Position& value);
+void write_json(JsonWriter& out, const Range& value);
+void write_json(JsonWriter& out, const Location& value);
+void write_json(JsonWriter& out, const Diagnostic& value);
+void write_json(JsonWriter& out, const DocumentSymbol& value);
+void write_json(JsonWriter& out, const MarkupContent& value);
+void write_json(JsonWriter& out, const Hover& value);
+void write_json(JsonWriter& out, const TextEdit& value);
+void write_json(JsonWriter& out, const TextDocumentSyncOptions& value);
+void write_json(JsonWriter& out, const ServerCapabilities& value);
+void write_json(JsonWriter& out, const ServerInfo& value);
+void write_json(JsonWriter& out, const InitializeResult& value);
+void write_json(JsonWriter& out, const PublishDiagnosticsParams& value);
+void write_json(JsonWriter& out, const LogMessageParams& value);
+
+inline void write_json(JsonWriter& out, std::nullptr_t) { out.null(); }
+
+template <typename T>
+void write_json(JsonWriter& out, const std::vector<T>& values) {
+    out.raw("[");
+    bool first = true;
+    for (const T& value : values) {
+        if (!first) {
+            out.raw(",");
+        }
+        first = false;
+        write_json(out, value);
+    }
+    out.raw("]");
+}
+
+// An absent value is null, as an answer of "nothing found".
+template <typename T>
+void write_json(JsonWriter& out, const std::optional<T>& value) {
+    if (value) {
+        write_json(out, *value);
+    } else {
+        out.null();
+    }
+}
+
+}  // namespace net_vane::lsp
