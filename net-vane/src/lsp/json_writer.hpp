@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <concepts>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,13 @@ public:
         const auto written = std::to_chars(digits, digits + sizeof digits, value);
         out_.append(digits, written.ptr);
     }
+
+    // The length of the text written so far.
+    [[nodiscard]] std::size_t size() const noexcept { return out_.size(); }
+    // Makes room for `bytes` more at once: a message of many megabytes then grows without the
+    // copies (and the memory faulted in for them) of growing step by step. Room left unused is
+    // address space only, never written.
+    void reserve_more(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
 
     void boolean(bool value) { raw(value ? "true" : "false"); }
     void null() { raw("null"); }

@@ -31,16 +31,20 @@ void write_json(JsonWriter& out, const LogMessageParams& value);
 
 inline void write_json(JsonWriter& out, std::nullptr_t) { out.null(); }
 
+// A long list makes room, after its first element, for twice what that element promises for
+// the rest.
 template <typename T>
 void write_json(JsonWriter& out, const std::vector<T>& values) {
     out.raw("[");
-    bool first = true;
-    for (const T& value : values) {
-        if (!first) {
+    const std::size_t start = out.size();
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k != 0) {
             out.raw(",");
         }
-        first = false;
-        write_json(out, value);
+        write_json(out, values[k]);
+        if (k == 0 && values.size() > 1) {
+            out.reserve_more((out.size() - start + 1) * (values.size() - 1) * 2);
+        }
     }
     out.raw("]");
 }
