@@ -6,6 +6,7 @@
 // of the two wrote it; the library's own writer stays in use for values that arrive as the
 // library's values (settings, error data).
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <cstddef>
@@ -41,7 +42,12 @@ public:
     // Makes room for `bytes` more at once: a message of many megabytes then grows without the
     // copies (and the memory faulted in for them) of growing step by step. Room left unused is
     // address space only, never written.
-    void reserve_more(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
+    void reserve_more(std::size_t bytes) {
+        if (out_.capacity() - out_.size() < bytes) {
+            // Never less than doubling, so that many small requests stay linear in all.
+            out_.reserve(std::max(out_.size() + bytes, 2 * out_.capacity()));
+        }
+    }
 
     void boolean(bool value) { raw(value ? "true" : "false"); }
     void null() { raw("null"); }
