@@ -1,6 +1,7 @@
 // The protocol layer's own cost: the round trip of a small request through framing, decoding,
-// dispatch and the answer, and the throughput of a large "textDocument/didOpen" body through
-// framing and decoding.
+// dispatch and the answer; the throughput of a large "textDocument/didOpen" body through framing
+// and decoding; and the writing of big answers (document symbols, diagnostics), beside the JSON
+// library's tree and dump that wrote them before.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 
 #include "lsp/frame_reader.hpp"
 #include "lsp/message.hpp"
+#include "lsp/outgoing.hpp"
+#include "lsp/params_decode.hpp"
 #include "lsp/protocol.hpp"
 #include "lsp/server.hpp"
 
@@ -137,7 +140,7 @@ void BM_LargeDidOpenFramingAndDecoding(benchmark::State& state) {
         Incoming incoming = decode_body(frame_read.body);
         DidOpenTextDocumentParams params;
         std::string error;
-        if (incoming.kind != Incoming::Kind::message || !from_json(*incoming.message.params, params, error)) {
+        if (incoming.kind != Incoming::Kind::message || !decode_params(*incoming.message.params, params, error)) {
             state.SkipWithError("did not decode");
         }
         benchmark::DoNotOptimize(params.text_document.text.size());
@@ -158,6 +161,78 @@ void BM_LargeDidOpenDecodingOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_LargeDidOpenDecodingOnly)->Unit(benchmark::kMillisecond);
+
+// An outline as a netlist of 20,000 subcircuits with 25 elements each gives.
+std::vector<DocumentSymbol> big_outline() {
+    std::vector<DocumentSymbol> outline;
+    for (std::uint32_t cell = 0; cell < 20000; ++cell) {
+        const std::uint32_t line = cell * 27;
+        DocumentSymbol subckt{"cell_" + std::to_string(cell), 3, Range{{line, 0}, {line, 40}}, Range{{line, 8}, {line, 18}}, {}};
+        for (std::uint32_t element = 0; element < 25; ++element) {
+            const std::uint32_t at = line + 1 + element;
+            subckt.children.push_back(
+                DocumentSymbol{"M" + std::to_string(element), 8, Range{{at, 0}, {at, 38}}, Range{{at, 0}, {at, 3}}, {}});
+        }
+        outline.push_back(std::move(subckt));
+    }
+    return outline;
+}
+
+std::vector<Diagnostic> many_diagnostics() {
+    std::vector<Diagnostic> diagnostics;
+    for (std::uint32_t line = 0; line < 500000; ++line) {
+        diagnostics.push_back(Diagnostic{Range{{line, 0}, {line, 4}}, diagnostic_severity_warning, "spice/duplicate-name",
+                                         "duplicate element name \"R" + std::to_string(line % 1000) + "\""});
+    }
+    return diagnostics;
+}
+
+nlohmann::json library_answer(const nlohmann::json& result) {
+    return nlohmann::json{{"jsonrpc", "2.0"}, {"result", result}, {"id", 7}};
+}
+
+std::string library_dump(const nlohmann::json& message) {
+    return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void BM_DocumentSymbolAnswerWritten(benchmark::State& state) {
+    const std::optional<std::vector<DocumentSymbol>> outline = big_outline();
+    for (auto _ : state) {
+        std::string body = result_response(RequestId{std::int64_t{7}}, outline);
+        state.counters["bytes"] = static_cast<double>(body.size());
+        benchmark::DoNotOptimize(body.data());
+    }
+}
+BENCHMARK(BM_DocumentSymbolAnswerWritten)->Unit(benchmark::kMillisecond);
+
+void BM_DocumentSymbolAnswerThroughLibraryTree(benchmark::State& state) {
+    const std::vector<DocumentSymbol> outline = big_outline();
+    for (auto _ : state) {
+        std::string body = library_dump(library_answer(outline));
+        benchmark::DoNotOptimize(body.data());
+    }
+}
+BENCHMARK(BM_DocumentSymbolAnswerThroughLibraryTree)->Unit(benchmark::kMillisecond);
+
+void BM_DiagnosticsPublicationWritten(benchmark::State& state) {
+    const PublishDiagnosticsParams params{"file:///bench/big.sp", many_diagnostics(), 3};
+    for (auto _ : state) {
+        std::string body = notification_message("textDocument/publishDiagnostics", params);
+        state.counters["bytes"] = static_cast<double>(body.size());
+        benchmark::DoNotOptimize(body.data());
+    }
+}
+BENCHMARK(BM_DiagnosticsPublicationWritten)->Unit(benchmark::kMillisecond);
+
+void BM_DiagnosticsPublicationThroughLibraryTree(benchmark::State& state) {
+    const PublishDiagnosticsParams params{"file:///bench/big.sp", many_diagnostics(), 3};
+    for (auto _ : state) {
+        std::string body = library_dump(
+            nlohmann::json{{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}});
+        benchmark::DoNotOptimize(body.data());
+    }
+}
+BENCHMARK(BM_DiagnosticsPublicationThroughLibraryTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -84,16 +84,18 @@ TEST(LspLifecycle, InitializedStateRefusesWhatTheProtocolForbids) {
     ASSERT_TRUE(symbols);
     EXPECT_EQ(symbols->at("result"), nullptr);
 
-    // A "$/" request of an unknown method gets no answer at all: the next request is answered first.
-    const std::int64_t silent = session.send_request("$/custom");
+    // A "$/" request of an unknown method is answered as any unknown request is, so the client
+    // never waits for it; "$/" and other unknown notifications are ignored.
+    EXPECT_EQ(error_of(session.request("$/custom")),
+              (Json{{"code", -32601}, {"message", "Method not found"}, {"data", "$/custom"}}));
+    session.notify("$/custom");
     session.notify("custom/notification");
     ASSERT_TRUE(session.request("textDocument/documentSymbol", symbol_params()));
-    EXPECT_FALSE(session.wait_response(silent, 0ms));
 
     session.shutdown_and_exit();
     EXPECT_EQ(session.wait_exit(), 0);
     for (const Json& message : session.received()) {
-        EXPECT_NE(message.value("id", Json()), silent);
+        EXPECT_FALSE(message.contains("id") && message.at("id").is_null()) << message.dump();
     }
 }
 

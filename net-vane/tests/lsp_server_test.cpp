@@ -177,6 +177,9 @@ TEST(LspServer, BeforeInitializeRequestsAreRefusedAndNotificationsIgnored) {
         error(3, -32002, "Server not initialized"),
         error(4, -32002, "Server not initialized"),
         Json{{"jsonrpc", "2.0"}, {"id", 5}, {"error", {{"code", -32601}, {"message", "Method not found"}, {"data", "no/such"}}}},
+        Json{{"jsonrpc", "2.0"},
+             {"id", 6},
+             {"error", {{"code", -32601}, {"message", "Method not found"}, {"data", "$/no.such"}}}},
         called("initialize absent"),
         result("seven", initialize_result),
     };
@@ -214,6 +217,8 @@ TEST(LspServer, InitializedStateRoutesAndRefusesWhatTheLifeCycleForbids) {
         notification("textDocument/didChange", Json{{"textDocument", {{"uri", "u"}, {"version", 10}}},
                                                     {"contentChanges", Json::array()}}),
         request(14, "shutdown"),
+        request("fifteen", "$/after.shutdown"),  // unknown, so answered in this state too
+        notification("$/progress"),
     });
     const std::vector<Json> expected{
         called("initialize null"),
@@ -243,6 +248,9 @@ TEST(LspServer, InitializedStateRoutesAndRefusesWhatTheLifeCycleForbids) {
         result(12, nullptr),
         error(13, -32600, "Invalid request"),
         error(14, -32600, "Invalid request"),
+        Json{{"jsonrpc", "2.0"},
+             {"id", "fifteen"},
+             {"error", {{"code", -32601}, {"message", "Method not found"}, {"data", "$/after.shutdown"}}}},
     };
     EXPECT_EQ(answers, expected);
 }

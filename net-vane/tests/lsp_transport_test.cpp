@@ -67,6 +67,96 @@ TEST(LspTransport, UndecodableInputIsAnsweredOnceWithANullIdAndEndsServing) {
     }
 }
 
+// Faults that a reader skipping through long strings could miss: each sits after a megabyte of
+// plain text inside a string, or follows one.
+TEST(LspTransport, FaultsBehindALongStringAreStillParseErrors) {
+    const std::string run(1 << 20, 'x');
+    const auto params_text = [&](const std::string& inside) {
+        return frame(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"t":")" + run + inside + run + "\"}}");
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {"invalid utf-8", params_text("\xC3\x28")},
+        {"overlong form", params_text("\xC0\xAF")},
+        {"encoded surrogate", params_text("\xED\xA0\x80")},
+        {"cut sequence", params_text("\xE2\x82")},
+        {"control character", params_text("\x01")},
+        {"lone high surrogate escape", params_text("\\ud800")},
+        {"lone low surrogate escape", params_text("\\udc00")},
+        {"high surrogate escape before another escape", params_text("\\ud800\\u0041")},
+        {"unknown escape", params_text("\\x")},
+        {"short unicode escape", params_text("\\u12\"")},
+        {"unterminated string", frame(R"({"jsonrpc":"2.0","method":"x","params":{"t":")" + run)},
+        {"nesting too deep after a long string",
+         frame(R"({"jsonrpc":"2.0","method":"x","params":[")" + run + "\"," + std::string(200, '[') +
+               std::string(200, ']') + "]}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_single_error(c.bytes, -32700);
+    }
+}
+
+// A document sent with every kind of escape, and characters beyond the ASCII range written as
+// escapes and as they are, arrives whole: its symbols sit on the right lines, with their names
+// and columns, and go back out with their characters intact.
+TEST(LspTransport, EscapedTextArrivesWholeAndNamesGoBackIntact) {
+    std::string escaped_text = R"(* caf\u00e9 \ud83d\ude00 \"quoted\" back\\slash \/ \b\f\t\r\n)";
+    constexpr int filler_lines = 50000;
+    for (int line = 0; line < filler_lines; ++line) {
+        escaped_text += "R" + std::to_string(line) + R"( a b 1k $ \"\u00e9\" \t )" "\xE2\x82\xAC" R"(\n)";
+    }
+    escaped_text += R"(.subckt top_\u00e9\ud83d\ude00 a b\n.ends\n.model m_)" "\xE2\x82\xAC" R"( nmos\n)";
+    const std::string uri = "file:///tmp/net-vane-transport-escapes.sp";
+    LspSession session;
+    ASSERT_TRUE(session.initialize());
+    ASSERT_TRUE(session.send_raw(frame(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+                                       R"({"uri":")" + uri + R"(","languageId":"spice","version":1,"text":")" +
+                                       escaped_text + "\"}}}")));
+    const std::optional<Json> answer =
+        session.request("textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}}, 60s);
+    ASSERT_TRUE(answer);
+    const Json& symbols = answer->at("result");
+    ASSERT_TRUE(symbols.is_array());
+    const auto find = [&](std::string_view name) -> Json {
+        for (const Json& symbol : symbols) {
+            if (symbol.at("name") == name) {
+                return symbol;
+            }
+        }
+        return nullptr;
+    };
+    const Json subckt = find("top_\xC3\xA9\xF0\x9F\x98\x80");
+    ASSERT_FALSE(subckt.is_null()) << symbols.size();
+    EXPECT_EQ(subckt.at("selectionRange"), (Json{{"start", {{"line", filler_lines + 1}, {"character", 8}}},
+                                                 {"end", {{"line", filler_lines + 1}, {"character", 15}}}}));
+    const Json model = find("m_\xE2\x82\xAC");
+    ASSERT_FALSE(model.is_null());
+    EXPECT_EQ(model.at("selectionRange").at("start"), (Json{{"line", filler_lines + 3}, {"character", 7}}));
+    session.shutdown_and_exit();
+    EXPECT_EQ(session.wait_exit(), 0);
+}
+
+// An unknown request is answered the same, byte for byte, whether or not its method begins with
+// "$/".
+TEST(LspTransport, UnknownRequestsAreAnsweredAlikeWithTheirMethodAsData) {
+    LspSession session;
+    ASSERT_TRUE(session.initialize());
+    ASSERT_TRUE(session.request("custom/x"));
+    ASSERT_TRUE(session.request("$/custom"));
+    session.shutdown_and_exit();
+    ASSERT_EQ(session.wait_exit(), 0);
+    session.wait_output_end();
+    const std::string out = session.stdout_bytes();
+    for (const std::string body : {R"({"error":{"code":-32601,"data":"custom/x","message":"Method not found"},"id":2,"jsonrpc":"2.0"})",
+                                   R"({"error":{"code":-32601,"data":"$/custom","message":"Method not found"},"id":3,"jsonrpc":"2.0"})"}) {
+        EXPECT_NE(out.find(frame(body)), std::string::npos) << body;
+    }
+}
+
 TEST(LspTransport, ContentTypeWithUtf8CharsetAndAPlusSignedLengthAreAccepted) {
     for (const char* content_type : {"application/vscode-jsonrpc; charset=utf-8", "application/vscode-jsonrpc;charset=utf8"}) {
         SCOPED_TRACE(content_type);

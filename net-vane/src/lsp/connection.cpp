@@ -1,9 +1,11 @@
 #include "lsp/connection.hpp"
 
+#include <array>
 #include <cerrno>
 #include <string>
 #include <utility>
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace net_vane::lsp {
@@ -12,7 +14,10 @@ Connection::Connection(Sink sink) : sink_(std::move(sink)) {}
 
 void Connection::send(const nlohmann::json& message, Delivery delivery) {
     // Text that came from the client is valid UTF-8; anything else is replaced rather than thrown.
-    const std::string body = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    send_body(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), delivery);
+}
+
+void Connection::send_body(std::string_view body, Delivery delivery) {
     const std::scoped_lock lock(output_mutex_);
     if (delivery == Delivery::while_initialized) {
         const ConnectionState state = state_.load();
@@ -37,18 +42,32 @@ void Connection::close() {
 
 Connection::Sink framed_fd_sink(int fd) {
     return [fd](std::string_view body) {
-        std::string message = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-        message.append(body);
-        std::string_view rest = message;
-        while (!rest.empty()) {
-            const ssize_t written = ::write(fd, rest.data(), rest.size());
+        // The header and the body go out together, without copying a body of many megabytes
+        // behind its header first.
+        const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        std::array<std::string_view, 2> parts{header, body};
+        std::size_t first = 0;  // the first part not written whole
+        while (first < parts.size()) {
+            std::array<iovec, 2> vectors{};
+            std::size_t count = 0;
+            for (std::size_t k = first; k < parts.size(); ++k) {
+                vectors[count++] = iovec{const_cast<char*>(parts[k].data()), parts[k].size()};
+            }
+            const ssize_t written = ::writev(fd, vectors.data(), static_cast<int>(count));
             if (written < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
                 return false;
             }
-            rest.remove_prefix(static_cast<std::size_t>(written));
+            auto left = static_cast<std::size_t>(written);
+            while (first < parts.size() && left >= parts[first].size()) {
+                left -= parts[first].size();
+                ++first;
+            }
+            if (first < parts.size()) {
+                parts[first].remove_prefix(left);
+            }
         }
         return true;
     };

@@ -27,9 +27,11 @@ public:
     // When a message may go out: always, or only while the state is initialized or shut down.
     enum class Delivery : std::uint8_t { always, while_initialized };
 
-    // Sends one message; dropped after a failure of the sink or after `close`, and, for
-    // `while_initialized`, in the other states. The state is tested under the output lock, so a
-    // message tested before a change of state cannot go out after it.
+    // Sends one message body (JSON text); dropped after a failure of the sink or after `close`,
+    // and, for `while_initialized`, in the other states. The state is tested under the output
+    // lock, so a message tested before a change of state cannot go out after it.
+    void send_body(std::string_view body, Delivery delivery = Delivery::always);
+    // Sends one message given as the library's value.
     void send(const nlohmann::json& message, Delivery delivery = Delivery::always);
     // Drops every later message.
     void close();

@@ -5,14 +5,11 @@
 #include <utility>
 
 #include "lsp/methods.hpp"
+#include "lsp/outgoing.hpp"
+#include "lsp/params_decode.hpp"
 
 namespace net_vane::lsp {
 namespace {
-
-template <typename T>
-nlohmann::json to_result(const std::optional<T>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
 
 struct CancelParams {
     RequestId id;
@@ -33,18 +30,27 @@ bool from_json(const nlohmann::json& json, CancelParams& out, std::string&) {
 }  // namespace
 
 void Dispatcher::answer_error(const Message& message, int code, std::string_view text) {
-    connection_.send(error_response(message.id, code, text));
+    connection_.send_body(error_response(message.id, code, text));
+}
+
+// Decodes the message's parameters into `params`, then lets go of the parsed message: the
+// handler that runs next may keep the decoded texts for long.
+template <typename Params>
+bool Dispatcher::decode(Message& message, Params& params, std::string& error) {
+    const bool decoded = decode_params(*message.params, params, error);
+    message.params.reset();
+    return decoded;
 }
 
 template <typename Params, typename Run>
-void Dispatcher::run_request(const Message& message, const CancelProbe& cancelled, Run run) {
+void Dispatcher::run_request(Message& message, const CancelProbe& cancelled, Run run) {
     if (!message.params) {
         answer_error(message, error_code::invalid_params, "Missing params field");
         return;
     }
     Params params{};
     std::string error;
-    if (!from_json(*message.params, params, error)) {
+    if (!decode(message, params, error)) {
         answer_error(message, error_code::invalid_params, error);
         return;
     }
@@ -52,30 +58,30 @@ void Dispatcher::run_request(const Message& message, const CancelProbe& cancelle
         answer_error(message, error_code::request_cancelled, "Canceled");
         return;
     }
-    connection_.send(result_response(*message.id, run(params)));
+    connection_.send_body(result_response(*message.id, run(params)));
 }
 
 template <typename Params, typename Run>
-void Dispatcher::run_notification(const Message& message, Run run) {
+void Dispatcher::run_notification(Message& message, Run run) {
     if (!message.params) {
         return;
     }
     Params params{};
     std::string error;
-    if (!from_json(*message.params, params, error)) {
+    if (!decode(message, params, error)) {
         return;
     }
     run(params);
 }
 
-void Dispatcher::run_initialize(const Message& message) {
+void Dispatcher::run_initialize(Message& message) {
     if (!message.params) {
         answer_error(message, error_code::invalid_params, "Missing params field");
         return;
     }
     InitializeParams params;
     std::string error;
-    if (!from_json(*message.params, params, error)) {
+    if (!decode(message, params, error)) {
         answer_error(message, error_code::invalid_params, error);
         return;
     }
@@ -89,7 +95,7 @@ void Dispatcher::run_initialize(const Message& message) {
         throw;
     }
     connection_.set_state(ConnectionState::initialized);
-    connection_.send(result_response(*message.id, result));
+    connection_.send_body(result_response(*message.id, result));
 }
 
 void Dispatcher::run_shutdown(const Message& message, const CancelProbe& cancelled) {
@@ -100,7 +106,7 @@ void Dispatcher::run_shutdown(const Message& message, const CancelProbe& cancell
         return;
     }
     handler_.shutdown();
-    connection_.send(result_response(*message.id, nullptr));
+    connection_.send_body(result_response(*message.id, nullptr));
 }
 
 void Dispatcher::run_by_default(const Message& message, const CancelProbe& cancelled) {
@@ -118,7 +124,7 @@ void Dispatcher::run_by_default(const Message& message, const CancelProbe& cance
     answer_error(message, error_code::method_not_found, "Method not found");
 }
 
-void Dispatcher::dispatch(const Message& message, const CancelProbe& cancelled) {
+void Dispatcher::dispatch(Message& message, const CancelProbe& cancelled) {
     if (message.kind == Message::Kind::response) {
         return;  // the server sends no requests, so no answer is awaited
     }
@@ -129,9 +135,11 @@ void Dispatcher::dispatch(const Message& message, const CancelProbe& cancelled) 
     const bool has_id = message.id.has_value();
     const std::optional<KnownMethod> method = find_method(message.method);
     if (!method) {
-        if (has_id && !message.method.starts_with("$/")) {
-            connection_.send(error_response(message.id, error_code::method_not_found, "Method not found",
-                                            nlohmann::json(message.method)));
+        // A request is answered whatever its method, "$/" ones included: only a notification
+        // may go without an answer.
+        if (has_id) {
+            connection_.send_body(
+                error_response(message.id, error_code::method_not_found, "Method not found", message.method));
         }
         return;
     }
@@ -201,26 +209,26 @@ void Dispatcher::dispatch(const Message& message, const CancelProbe& cancelled) 
             return;
         case Route::definition:
             run_request<DefinitionParams>(message, cancelled,
-                                          [&](const auto& p) { return to_result(handler.definition(p)); });
+                                          [&](const auto& p) { return handler.definition(p); });
             return;
         case Route::references:
             run_request<ReferenceParams>(message, cancelled,
-                                         [&](const auto& p) { return to_result(handler.references(p)); });
+                                         [&](const auto& p) { return handler.references(p); });
             return;
         case Route::hover:
-            run_request<HoverParams>(message, cancelled, [&](const auto& p) { return to_result(handler.hover(p)); });
+            run_request<HoverParams>(message, cancelled, [&](const auto& p) { return handler.hover(p); });
             return;
         case Route::document_symbol:
             run_request<DocumentSymbolParams>(message, cancelled,
-                                              [&](const auto& p) { return to_result(handler.document_symbol(p)); });
+                                              [&](const auto& p) { return handler.document_symbol(p); });
             return;
         case Route::formatting:
             run_request<DocumentFormattingParams>(message, cancelled,
-                                                  [&](const auto& p) { return to_result(handler.formatting(p)); });
+                                                  [&](const auto& p) { return handler.formatting(p); });
             return;
         case Route::range_formatting:
             run_request<DocumentRangeFormattingParams>(
-                message, cancelled, [&](const auto& p) { return to_result(handler.range_formatting(p)); });
+                message, cancelled, [&](const auto& p) { return handler.range_formatting(p); });
             return;
         case Route::did_change_configuration:
             run_notification<DidChangeConfigurationParams>(

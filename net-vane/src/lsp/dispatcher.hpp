@@ -6,6 +6,7 @@
 // before the next one is looked at.
 
 #include <functional>
+#include <string>
 
 #include "lsp/connection.hpp"
 #include "lsp/handler.hpp"
@@ -21,16 +22,18 @@ public:
 
     Dispatcher(Connection& connection, ProtocolHandler& handler) : connection_(connection), handler_(handler) {}
 
-    // Handles one message, writing its answer if it gets one. Exceptions of the handler pass
-    // through: they are failures of the server, not of the input.
-    void dispatch(const Message& message, const CancelProbe& cancelled);
+    // Handles one message, writing its answer if it gets one; its parameters are used up.
+    // Exceptions of the handler pass through: they are failures of the server, not of the input.
+    void dispatch(Message& message, const CancelProbe& cancelled);
 
 private:
+    template <typename Params>
+    bool decode(Message& message, Params& params, std::string& error);
     template <typename Params, typename Run>
-    void run_request(const Message& message, const CancelProbe& cancelled, Run run);
+    void run_request(Message& message, const CancelProbe& cancelled, Run run);
     template <typename Params, typename Run>
-    void run_notification(const Message& message, Run run);
-    void run_initialize(const Message& message);
+    void run_notification(Message& message, Run run);
+    void run_initialize(Message& message);
     void run_shutdown(const Message& message, const CancelProbe& cancelled);
     void run_by_default(const Message& message, const CancelProbe& cancelled);
     void answer_error(const Message& message, int code, std::string_view text);

@@ -16,10 +16,16 @@ namespace net_vane::lsp {
 namespace {
 
 constexpr std::size_t chunk_size = 64 * 1024;
+// A body is read into a string of its own; this much of it is reserved at once, so that a
+// document of some megabytes is neither copied nor faulted in twice while its string grows, and
+// a "Content-Length" far beyond the data only reserves address space, never memory in use.
+constexpr std::size_t max_body_reservation = 64 * 1024 * 1024;
 
 }  // namespace
 
-FrameReader::Fill FrameReader::fill() {
+FrameReader::Fill FrameReader::fill() { return fill(buffer_, chunk_size); }
+
+FrameReader::Fill FrameReader::fill(std::string& into, std::size_t limit) {
     for (;;) {
         std::array<pollfd, 2> fds{pollfd{fd_, POLLIN, 0}, pollfd{stop_fd_, POLLIN, 0}};
         const nfds_t count = stop_fd_ >= 0 ? 2 : 1;
@@ -35,10 +41,10 @@ FrameReader::Fill FrameReader::fill() {
         if (fds[0].revents == 0) {
             continue;
         }
-        const std::size_t old_size = buffer_.size();
-        buffer_.resize(old_size + chunk_size);
-        const ssize_t got = ::read(fd_, buffer_.data() + old_size, chunk_size);
-        buffer_.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        const std::size_t old_size = into.size();
+        into.resize(old_size + limit);
+        const ssize_t got = ::read(fd_, into.data() + old_size, limit);
+        into.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
         if (got > 0) {
             return Fill::more;
         }
@@ -98,21 +104,27 @@ Frame FrameReader::next() {
     if (!length) {
         return Frame{Frame::Kind::undecodable, {}};
     }
-    // Body: wait until all of it has arrived; the buffer grows only with the bytes read.
-    while (buffer_.size() - start_ < *length) {
-        const Fill fill_result = fill();
-        if (fill_result != Fill::more) {
+    return read_body(static_cast<std::size_t>(*length));
+}
+
+Frame FrameReader::read_body(std::size_t length) {
+    Frame frame{Frame::Kind::body, {}};
+    const std::size_t buffered = buffer_.size() - start_;
+    if (buffered >= length) {
+        frame.body.assign(buffer_, start_, length);
+        start_ += length;
+        return frame;
+    }
+    // The rest is read straight into the body, never past its end, so the buffer is empty
+    // afterwards; the body grows only with the bytes read.
+    frame.body.reserve(std::min(length, max_body_reservation));
+    frame.body.assign(buffer_, start_, buffered);
+    buffer_.clear();
+    start_ = 0;
+    while (frame.body.size() < length) {
+        if (fill(frame.body, std::min(length - frame.body.size(), chunk_size)) != Fill::more) {
             return Frame{Frame::Kind::undecodable, {}};
         }
-    }
-    const auto body_size = static_cast<std::size_t>(*length);
-    Frame frame{Frame::Kind::body, {}};
-    if (start_ == 0 && buffer_.size() == body_size) {
-        frame.body = std::move(buffer_);
-        buffer_.clear();
-    } else {
-        frame.body.assign(buffer_, start_, body_size);
-        start_ += body_size;
     }
     return frame;
 }

@@ -30,9 +30,12 @@ public:
 
 private:
     enum class Fill : std::uint8_t { more, end, failed };
-    // Appends what is available (at most one chunk) to the buffer.
+    // Appends what is available, at most `limit` bytes, to `into`.
+    Fill fill(std::string& into, std::size_t limit);
     Fill fill();
     void compact();
+    // The body of `length` bytes that starts at the unread part of the buffer, read as it arrives.
+    Frame read_body(std::size_t length);
 
     int fd_;
     int stop_fd_;

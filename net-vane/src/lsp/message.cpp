@@ -8,10 +8,6 @@
 
 namespace net_vane::lsp {
 
-nlohmann::json id_to_json(const RequestId& id) {
-    return std::visit([](const auto& value) { return nlohmann::json(value); }, id);
-}
-
 std::optional<RequestId> id_from_json(const nlohmann::json& value) {
     if (value.is_string()) {
         return RequestId{value.get<std::string>()};
@@ -79,20 +75,6 @@ Incoming decode_body(std::string_view body) {
         return Incoming{Incoming::Kind::invalid_request, {}};
     }
     return Incoming{Incoming::Kind::message, std::move(*message)};
-}
-
-nlohmann::json result_response(const RequestId& id, nlohmann::json result) {
-    return nlohmann::json{{"jsonrpc", "2.0"}, {"result", std::move(result)}, {"id", id_to_json(id)}};
-}
-
-nlohmann::json error_response(const std::optional<RequestId>& id, int code, std::string_view message,
-                              std::optional<nlohmann::json> data) {
-    nlohmann::json error{{"code", code}, {"message", message}};
-    if (data) {
-        error["data"] = std::move(*data);
-    }
-    return nlohmann::json{
-        {"jsonrpc", "2.0"}, {"error", std::move(error)}, {"id", id ? id_to_json(*id) : nlohmann::json(nullptr)}};
 }
 
 }  // namespace net_vane::lsp

@@ -1,7 +1,7 @@
 #pragma once
 
-// JSON-RPC 2.0 messages: decoding a parsed body into a message, and the answers the server
-// writes.
+// JSON-RPC 2.0 messages: decoding a framed body into a message, and the error codes of the
+// answers (the bodies the server writes are built in outgoing.hpp).
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,6 @@ namespace net_vane::lsp {
 // A request id: an integer or a string.
 using RequestId = std::variant<std::int64_t, std::string>;
 
-[[nodiscard]] nlohmann::json id_to_json(const RequestId& id);
 // The id that a JSON value names, if it is an integer within 64 bits or a string.
 [[nodiscard]] std::optional<RequestId> id_from_json(const nlohmann::json& value);
 
@@ -55,10 +54,5 @@ inline constexpr int invalid_params = -32602;
 inline constexpr int server_not_initialized = -32002;
 inline constexpr int request_cancelled = -32800;
 }  // namespace error_code
-
-[[nodiscard]] nlohmann::json result_response(const RequestId& id, nlohmann::json result);
-// An error answer; `id` absent gives "id": null.
-[[nodiscard]] nlohmann::json error_response(const std::optional<RequestId>& id, int code, std::string_view message,
-                                            std::optional<nlohmann::json> data = std::nullopt);
 
 }  // namespace net_vane::lsp

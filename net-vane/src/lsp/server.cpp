@@ -10,6 +10,7 @@
 #include "lsp/frame_reader.hpp"
 #include "lsp/incoming_queue.hpp"
 #include "lsp/message.hpp"
+#include "lsp/outgoing.hpp"
 
 namespace net_vane::lsp {
 namespace {
@@ -85,7 +86,7 @@ ServeOutcome serve(int in_fd, int out_fd, const HandlerFactory& make_handler) {
 
     ServeOutcome outcome;
     for (bool serving = true; serving;) {
-        const Incoming incoming = queue.pop();
+        Incoming incoming = queue.pop();
         switch (incoming.kind) {
             case Incoming::Kind::message:
                 try {
@@ -99,11 +100,11 @@ ServeOutcome serve(int in_fd, int out_fd, const HandlerFactory& make_handler) {
                 }
                 break;
             case Incoming::Kind::invalid_request:
-                connection->send(error_response(std::nullopt, error_code::invalid_request, "Invalid request"));
+                connection->send_body(error_response(std::nullopt, error_code::invalid_request, "Invalid request"));
                 serving = false;
                 break;
             case Incoming::Kind::parse_error:
-                connection->send(error_response(std::nullopt, error_code::parse_error, "Parse error"));
+                connection->send_body(error_response(std::nullopt, error_code::parse_error, "Parse error"));
                 serving = false;
                 break;
             case Incoming::Kind::end:

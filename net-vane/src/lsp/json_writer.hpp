@@ -1,0 +1,60 @@
+#pragma once
+
+// Writes JSON text straight into a string, without building the JSON library's value first.
+// What it writes is byte for byte what the library's `dump()` writes for the same value (no
+// spaces, the library's escapes, integers in decimal), so a message reads the same whichever
+// of the two wrote it; the library's own writer stays in use for values that arrive as the
+// library's values (settings, error data).
+
+#include <algorithm>
+#include <charconv>
+#include <concepts>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace net_vane::lsp {
+
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out) noexcept : out_(out) {}
+
+    // JSON text as it is: punctuation and member names, written by the callers.
+    void raw(std::string_view json_text) { out_.append(json_text); }
+
+    // A string with the library's escapes: the two-letter escapes for '"', '\\', backspace, form
+    // feed, line feed, carriage return and tab, "\u00xx" for the other control characters, every
+    // other character as it is. Text that is not UTF-8 is written as the library writes it
+    // when told to replace what it cannot encode.
+    void string(std::string_view text);
+
+    template <std::integral Integer>
+    void number(Integer value) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value);
+        out_.append(digits, written.ptr);
+    }
+
+    // The length of the text written so far.
+    [[nodiscard]] std::size_t size() const noexcept { return out_.size(); }
+    // Makes room for `bytes` more at once: a message of many megabytes then grows without the
+    // copies (and the memory faulted in for them) of growing step by step. Room left unused is
+    // address space only, never written.
+    void reserve_more(std::size_t bytes) {
+        if (out_.capacity() - out_.size() < bytes) {
+            // Never less than doubling, so that many small requests stay linear in all.
+            out_.reserve(std::max(out_.size() + bytes, 2 * out_.capacity()));
+        }
+    }
+
+    void boolean(bool value) { raw(value ? "true" : "false"); }
+    void null() { raw("null"); }
+    void value(const nlohmann::json& value);
+
+private:
+    std::string& out_;
+};
+
+}  // namespace net_vane::lsp

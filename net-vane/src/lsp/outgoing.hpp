@@ -1,0 +1,48 @@
+#pragma once
+
+// The bodies of the messages the server writes, built as JSON text: answers with a result or an
+// error, and notifications. Members stand in the order the JSON library would sort them, so the
+// bytes are those the library wrote before.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lsp/message.hpp"
+#include "lsp/protocol_writer.hpp"
+
+namespace net_vane::lsp {
+
+void write_json(JsonWriter& out, const RequestId& id);
+
+// {"id":…,"jsonrpc":"2.0","result":…}; `result` is anything `write_json` writes.
+template <typename Result>
+[[nodiscard]] std::string result_response(const RequestId& id, const Result& result) {
+    std::string body;
+    JsonWriter out(body);
+    out.raw("{\"id\":");
+    write_json(out, id);
+    out.raw(",\"jsonrpc\":\"2.0\",\"result\":");
+    write_json(out, result);
+    out.raw("}");
+    return body;
+}
+
+// An error answer; `id` absent gives "id": null, `data` absent leaves the member out.
+[[nodiscard]] std::string error_response(const std::optional<RequestId>& id, int code, std::string_view message,
+                                         std::optional<std::string_view> data = std::nullopt);
+
+// {"jsonrpc":"2.0","method":…,"params":…}.
+template <typename Params>
+[[nodiscard]] std::string notification_message(std::string_view method, const Params& params) {
+    std::string body;
+    JsonWriter out(body);
+    out.raw("{\"jsonrpc\":\"2.0\",\"method\":");
+    out.string(method);
+    out.raw(",\"params\":");
+    write_json(out, params);
+    out.raw("}");
+    return body;
+}
+
+}  // namespace net_vane::lsp
