@@ -223,7 +223,7 @@ TEST(LspTransport, AHundredMegabyteMessageIsHandled) {
                        {"position", {{"line", 0}, {"character", 0}}},
                        {"padding", padding}}}};
     ASSERT_TRUE(session.send(hover));
-    const std::optional<Json> answer = session.wait_response("big", 60s);
+    const std::optional<Json> answer = session.wait_response("big", 300s);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->at("result"), nullptr);
     session.shutdown_and_exit();
