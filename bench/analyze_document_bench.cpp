@@ -1,5 +1,7 @@
 // Whole-document analysis with includes read from disk: a process-kit corner that pulls in
-// its full model tree, and a 20 MB extracted netlist that also includes one.
+// its full model tree (also through an include cache kept between analyses), a 20 MB
+// extracted netlist that also includes one, and a root with thousands of included files and
+// as many unknown models.
 //
 //   /work/shared/tools/gen-netlist 20 > /tmp/x.sp
 //   NET_VANE_BIG_NETLIST=/tmp/x.sp build/bench/analyze_document_bench
@@ -10,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "spice/include_cache.hpp"
 #include "spice/includes.hpp"
 
 namespace {
@@ -40,6 +44,20 @@ public:
     std::optional<std::string> load(const fs::path& path) override { return read_file(path); }
 };
 
+// Stamps by size and modification time, enough for files that do not change during a run.
+class StampingDiskLoader : public DiskLoader {
+public:
+    std::optional<spice::FileStamp> stamp(const fs::path& path) override {
+        std::error_code error;
+        const auto size = fs::file_size(path, error);
+        const auto modified = fs::last_write_time(path, error);
+        if (error) {
+            return std::nullopt;
+        }
+        return spice::FileStamp{0, 0, size, modified.time_since_epoch().count(), 0};
+    }
+};
+
 fs::path corpus_dir() {
     if (const char* dir = std::getenv("NET_VANE_CORPUS_DIR")) {
         return dir;
@@ -53,22 +71,26 @@ double peak_rss_mib() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
 }
 
-void run(benchmark::State& state, const std::string& text, const fs::path& base_dir) {
+// With a cache, every analysis after the first finds the included files indexed.
+void run(benchmark::State& state, const std::string& text, const fs::path& base_dir,
+         spice::IncludeCache* cache = nullptr) {
     spice::AnalysisOptions options;
     options.base_dir = base_dir;
     std::size_t documents = 0;
     std::size_t included_bytes = 0;
     std::size_t warnings = 0;
+    spice::DocumentAnalysis kept;  // holds the cached files between iterations
     for (auto _ : state) {
-        DiskLoader loader;
-        spice::DocumentAnalysis result = spice::analyze_document(text, options, loader);
+        StampingDiskLoader loader;
+        spice::DocumentAnalysis result = spice::analyze_document(text, options, loader, cache);
         documents = result.includes.documents.size();
         included_bytes = 0;
         for (const spice::IncludedDocument& document : result.includes.documents) {
-            included_bytes += document.text.size();
+            included_bytes += document.text().size();
         }
         warnings = result.analysis.diagnostics.size();
         benchmark::DoNotOptimize(result);
+        kept = std::move(result);
     }
     state.counters["documents"] = static_cast<double>(documents);
     state.counters["included_MiB"] = static_cast<double>(included_bytes) / (1024.0 * 1024.0);
@@ -94,6 +116,36 @@ void BM_Sky130CornerTt(benchmark::State& state) {
     run(state, text, library.parent_path());
 }
 BENCHMARK(BM_Sky130CornerTt)->Unit(benchmark::kMillisecond);
+
+void BM_Sky130CornerTtCached(benchmark::State& state) {
+    const fs::path library = corpus_dir() / "sky130_fd_pr" / "models" / "sky130.lib.spice";
+    require(state, library);
+    const std::string text = "* inverter on the tt corner\n.lib '" + library.string() +
+                             "' tt\nXM1 out in vss vss sky130_fd_pr__nfet_01v8 w=1 l=0.15\n.end\n";
+    spice::IncludeCache cache;
+    run(state, text, library.parent_path(), &cache);
+}
+BENCHMARK(BM_Sky130CornerTtCached)->Unit(benchmark::kMillisecond);
+
+// A root including N one-model files and naming N subcircuits that nothing defines: every
+// unknown-model warning is tested against the included definitions.
+void BM_ManyIncludesUnknownModels(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const fs::path dir = fs::temp_directory_path() / ("net-vane-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".sp";
+        std::ofstream(dir / name) << ".model m" << i << " nmos\n";
+        text += ".include " + name + "\n";
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        text += "X" + std::to_string(i) + " a b unknown" + std::to_string(i) + "\n";
+    }
+    run(state, text, dir);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_ManyIncludesUnknownModels)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000);
 
 void BM_Gf180Typical(benchmark::State& state) {
     // Its corner section pulls further sections of the same 1.35 MB file.

@@ -16,7 +16,7 @@ std::optional<lsp::Location> included_location(const spice::IncludedDocument& do
     std::optional<std::string> uri = path_to_file_uri(document.path);
     if (!uri) return std::nullopt;
     return lsp::Location{std::move(*uri),
-                         {offset_to_position(document.text, span.start), offset_to_position(document.text, span.end)}};
+                         {offset_to_position(document.text(), span.start), offset_to_position(document.text(), span.end)}};
 }
 
 lsp::DocumentSymbol convert_symbol(const PositionIndex& index, const spice::OutlineSymbol& entry) {

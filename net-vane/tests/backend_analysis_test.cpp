@@ -154,7 +154,7 @@ TEST(Analysis, RefreshStoresWithoutPublishing) {
     EXPECT_EQ(fixture.outbox->size(), 1U);
     const auto document = fixture.backend.find_document(uri);
     ASSERT_EQ(document->include_context.documents.size(), 1U);
-    EXPECT_EQ(document->include_context.documents[0].text, "* two\n");
+    EXPECT_EQ(document->include_context.documents[0].text(), "* two\n");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ std::optional<IncludedDefinition> find_definition_in_includes(const IncludeConte
     // A model anywhere wins over a subcircuit in an earlier document.
     for (const NameKind kind : {NameKind::Model, NameKind::Subckt}) {
         for (const IncludedDocument& document : context.documents) {
-            if (const std::optional<Span> span = definition_of(document.symbols, kind, name)) {
+            if (const std::optional<Span> span = definition_of(document.symbols(), kind, name)) {
                 return IncludedDefinition{&document, kind, *span};
             }
         }
@@ -41,7 +41,7 @@ std::optional<IncludeTarget> include_link_at(const IncludeContext& context, std:
     }
     Span span{};
     if (on_section && found->section) {
-        if (const std::optional<Span> header = find_lib_section_header(target->text, *found->section)) {
+        if (const std::optional<Span> header = find_lib_section_header(target->text(), *found->section)) {
             span = *header;
         }
     }

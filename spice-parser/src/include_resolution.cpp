@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "spice/analysis.hpp"
+#include "spice/include_cache.hpp"
 #include "spice/include_resolution.hpp"
 
 namespace spice {
@@ -56,9 +57,9 @@ std::string single_quoted(std::string_view text) {
 }  // namespace
 
 std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, const fs::path& base,
-                                           const AnalysisOptions& options, FileLoader& loader,
+                                           const AnalysisOptions& options, IncludeReader& reader,
                                            IncludeContext& context, VisitedPaths& visited, std::uint64_t depth,
-                                           bool root_extracted, std::optional<Span> root_span, LoadBudget& budget) {
+                                           std::optional<Span> root_span, LoadBudget& budget) {
     const auto fail = [&](std::string message, std::string_view code, Span span) {
         report(context, budget, std::move(message), code, span, root_span);
         return std::nullopt;
@@ -68,7 +69,8 @@ std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, co
                         single_quoted(directive.path),
                     code_depth, directive.path_span);
     }
-    std::optional<fs::path> resolved = resolve_include_path(directive.path, base, options.library_paths);
+    std::optional<fs::path> resolved =
+        resolve_include_path(directive.path, base, options.library_paths, &reader.missing());
     if (!resolved) {
         return fail("include file not found: " + single_quoted(directive.path), code_not_found, directive.path_span);
     }
@@ -76,46 +78,34 @@ std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, co
         return fail("include cycle involving " + single_quoted(path_display_text(*resolved)), code_cycle,
                     directive.path_span);
     }
-    std::optional<std::string> loaded = loader.load(*resolved);
-    bool affordable = false;
-    if (loaded) {
-        const std::uint64_t cost = loaded->size() + INCLUDED_DOCUMENT_OVERHEAD;
-        affordable = cost <= budget.remaining;
-        budget.exhausted = !affordable;
-        budget.remaining = affordable ? budget.remaining - cost : 0;
-    }
-    if (!affordable) {
+    // Include cache: the file comes loaded and indexed, shared with other analyses when its
+    // stamp is unchanged. It costs the budget its length whether it was cached or not.
+    const std::shared_ptr<const IndexedInclude> indexed =
+        reader.obtain(*resolved, directive.section, [&budget](std::uint64_t length) {
+            const std::uint64_t cost = length + INCLUDED_DOCUMENT_OVERHEAD;
+            const bool affordable = cost <= budget.remaining;
+            budget.exhausted = !affordable;
+            budget.remaining = affordable ? budget.remaining - cost : 0;
+            return affordable;
+        });
+    if (!indexed) {
         visited.erase(*resolved);
         return fail("include file not readable: " + single_quoted(path_display_text(*resolved)), code_not_found,
                     directive.path_span);
     }
-
-    std::string text = std::move(*loaded);
-    loaded.reset();
-    std::vector<SpannedStatement> statements = parse_statements(text);
-    std::vector<SpannedStatement> kept;
-    if (directive.section) {
-        kept = extract_lib_section(statements, *directive.section);
-        // A header that encloses nothing is fine; only a missing header is a problem.
-        if (kept.empty() && !has_lib_section_header(statements, *directive.section)) {
-            visited.erase(*resolved);
-            return fail("library section " + single_quoted(*directive.section) + " not found in " +
-                            single_quoted(directive.path),
-                        code_section, directive.section_span);
-        }
-    } else {
-        kept = std::move(statements);
+    // A header that encloses nothing is fine; only a missing header is a problem.
+    if (indexed->section_missing) {
+        visited.erase(*resolved);
+        return fail("library section " + single_quoted(*directive.section) + " not found in " +
+                        single_quoted(directive.path),
+                    code_section, directive.section_span);
     }
-    statements = {};
-
-    const bool extracted = included_is_extracted(root_extracted, text.size(), options);
-    SymbolTable symbols = build_symbols(kept, extracted).table;
-    std::vector<IncludeDirective> directives = collect_include_directives(kept);
-    kept = {};
 
     fs::path next_base = resolved->has_parent_path() ? resolved->parent_path() : base;
-    context.documents.push_back(IncludedDocument{*resolved, std::move(text), std::move(symbols), directive.section});
-    return EnteredFile{std::move(*resolved), std::move(next_base), std::move(directives)};
+    // The document shares the indexed file; the aliasing pointer keeps the whole entry alive.
+    context.documents.push_back(
+        IncludedDocument{*resolved, std::shared_ptr<const IncludedFile>(indexed, &indexed->file), directive.section});
+    return EnteredFile{std::move(*resolved), std::move(next_base), indexed->directives};
 }
 
 namespace {
@@ -136,7 +126,12 @@ struct Frame {
 
 IncludeContext resolve_includes(std::string_view root_text, const std::vector<SpannedStatement>& statements,
                                 const AnalysisOptions& options, FileLoader& loader, std::uint64_t load_budget) {
-    const bool root_extracted = root_is_extracted(root_text.size(), options);
+    IncludeReader reader(loader, nullptr, options, root_is_extracted(root_text.size(), options));
+    return resolve_includes(statements, options, reader, load_budget);
+}
+
+IncludeContext resolve_includes(const std::vector<SpannedStatement>& statements, const AnalysisOptions& options,
+                                IncludeReader& reader, std::uint64_t load_budget) {
     IncludeContext context;
     VisitedPaths visited;
     // The root's own path is not known here; this entry stands for it.
@@ -160,8 +155,8 @@ IncludeContext resolve_includes(std::string_view root_text, const std::vector<Sp
         const std::optional<Span> root_span = top.root_span;
         const std::size_t documents_before = context.documents.size();
 
-        std::optional<EnteredFile> entered = resolve_include(directive, top.base, options, loader, context, visited,
-                                                             depth, root_extracted, root_span, budget);
+        std::optional<EnteredFile> entered = resolve_include(directive, top.base, options, reader, context, visited,
+                                                             depth, root_span, budget);
         if (budget.exhausted) {
             break;
         }

@@ -1,6 +1,8 @@
+#include <unordered_set>
 #include <utility>
 
 #include "spice/analysis.hpp"
+#include "spice/include_cache.hpp"
 #include "spice/include_resolution.hpp"
 #include "spice/includes.hpp"
 
@@ -19,7 +21,7 @@ std::optional<std::string_view> quoted_name(std::string_view message) noexcept {
 }
 
 bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable& root_symbols,
-                          const IncludeContext& context) {
+                          const SymbolTable& included_definitions) {
     if (!diagnostic.code || *diagnostic.code != "spice/unknown-model") {
         return true;
     }
@@ -31,33 +33,54 @@ bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable
         return definition_of(symbols, NameKind::Model, *name).has_value() ||
                definition_of(symbols, NameKind::Subckt, *name).has_value();
     };
-    if (defines(root_symbols)) {
-        return false;
-    }
-    for (const IncludedDocument& document : context.documents) {
-        if (defines(document.symbols)) {
-            return false;
-        }
-    }
-    return true;
+    return !defines(root_symbols) && !defines(included_definitions);
 }
 
-DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& options, FileLoader& loader) {
+bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable& root_symbols,
+                          const IncludeContext& context) {
+    return keep_root_diagnostic(diagnostic, root_symbols, included_definitions(context));
+}
+
+SymbolTable included_definitions(const IncludeContext& context) {
+    SymbolTable gathered;
+    // A file reached many times shares one IncludedFile; its names are gathered once.
+    std::unordered_set<const IncludedFile*> seen;
+    for (const IncludedDocument& document : context.documents) {
+        if (!seen.insert(document.file.get()).second) {
+            continue;
+        }
+        for (const auto& [key, spans] : document.symbols().definitions) {
+            if ((key.kind == NameKind::Model || key.kind == NameKind::Subckt) && !spans.empty()) {
+                gathered.definitions.try_emplace(key, std::vector<Span>{spans.front()});
+            }
+        }
+    }
+    return gathered;
+}
+
+DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& options, FileLoader& loader,
+                                  IncludeCache* cache) {
     const bool extracted = root_is_extracted(text.size(), options);
     Analysis analysis;
     IncludeContext includes;
+    IncludeReader reader(loader, cache, options, extracted);
     {
         // One parse serves both the statements and the root's tree; the result is the same as
         // parsing again for the analysis.
         ParsedText parsed = parse_text(text);
         analysis = analyze_parsed(text, options.dialect, parsed.statements, std::move(parsed.tree), extracted);
-        includes = resolve_includes(text, parsed.statements, options, loader);
+        includes = resolve_includes(parsed.statements, options, reader);
     }
 
     std::vector<NetlistDiagnostic> merged;
     merged.reserve(analysis.diagnostics.size() + includes.diagnostics.size());
+    // Gathered only when some warning needs it: most analyses have no unknown model.
+    std::optional<SymbolTable> included;
     for (NetlistDiagnostic& diagnostic : analysis.diagnostics) {
-        if (keep_root_diagnostic(diagnostic, analysis.symbols, includes)) {
+        if (diagnostic.code == "spice/unknown-model" && !included) {
+            included = included_definitions(includes);
+        }
+        if (!included || keep_root_diagnostic(diagnostic, analysis.symbols, *included)) {
             merged.push_back(std::move(diagnostic));
         }
     }
@@ -66,7 +89,7 @@ DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& 
     sort_diagnostics(merged);
     dedup_diagnostics(merged);
     analysis.diagnostics = std::move(merged);
-    return DocumentAnalysis{std::move(analysis), std::move(includes)};
+    return DocumentAnalysis{std::move(analysis), std::move(includes), reader.take_reads()};
 }
 
 }  // namespace spice

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "spice/analysis.hpp"
 #include "spice/dialect.hpp"
+#include "spice/include_reads.hpp"
 #include "spice/span.hpp"
 #include "spice/symbols.hpp"
 
@@ -33,13 +35,25 @@ public:
     virtual ~FileLoader() = default;
     // The whole text of the file, or nothing when it cannot be loaded.
     [[nodiscard]] virtual std::optional<std::string> load(const std::filesystem::path& path) = 0;
+    // What identifies the text that `load` would give now; nothing when the loader cannot
+    // tell, and then the file is neither taken from nor kept in an include cache.
+    [[nodiscard]] virtual std::optional<FileStamp> stamp(const std::filesystem::path&) { return std::nullopt; }
+};
+
+// The text of an included file and the symbols of the statements kept from it, shared by
+// every analysis that reached the same file in the same way (see include_cache.hpp).
+struct IncludedFile {
+    std::string text;
+    SymbolTable symbols;
 };
 
 struct IncludedDocument {
     std::filesystem::path path;
-    std::string text;
-    SymbolTable symbols;
+    std::shared_ptr<const IncludedFile> file;
     std::optional<std::string> section;
+
+    [[nodiscard]] const std::string& text() const noexcept { return file->text; }
+    [[nodiscard]] const SymbolTable& symbols() const noexcept { return file->symbols; }
 };
 
 struct IncludeLink {
@@ -59,7 +73,10 @@ struct IncludeContext {
 struct DocumentAnalysis {
     Analysis analysis;
     IncludeContext includes;
+    IncludeReads reads;
 };
+
+class IncludeCache;
 
 struct IncludedDefinition {
     const IncludedDocument* document;
@@ -72,8 +89,10 @@ struct IncludeTarget {
     Span span;
 };
 
+// With a cache, included files are shared with the other analyses that use it; the result is
+// the same as without one.
 [[nodiscard]] DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& options,
-                                                FileLoader& loader);
+                                                FileLoader& loader, IncludeCache* cache = nullptr);
 [[nodiscard]] std::optional<IncludedDefinition> find_definition_in_includes(const IncludeContext& context,
                                                                           std::string_view name);
 [[nodiscard]] std::optional<IncludeTarget> include_link_at(const IncludeContext& context, std::size_t offset);

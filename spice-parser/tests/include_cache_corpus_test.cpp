@@ -1,0 +1,146 @@
+// Every netlist of the corpus, analysed from its own folder with and without the include
+// cache: the results must be the same in every part a caller sees. One cache serves the whole
+// run and the latest results are kept, so files are also shared between neighbouring netlists
+// (the process kits' libraries are included by many), and each netlist is analysed a second
+// time with every file it reaches already cached.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "spice/include_cache.hpp"
+#include "spice/includes.hpp"
+#include "spice/text.hpp"
+
+namespace spice {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> read_file(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DiskLoader : public FileLoader {
+public:
+    std::optional<std::string> load(const fs::path& path) override { return read_file(path); }
+};
+
+// The corpus does not change while the test runs: size and modification time identify a text.
+class StampingDiskLoader : public DiskLoader {
+public:
+    std::optional<FileStamp> stamp(const fs::path& path) override {
+        std::error_code error;
+        const auto size = fs::file_size(path, error);
+        if (error) {
+            return std::nullopt;
+        }
+        const auto modified = fs::last_write_time(path, error);
+        if (error) {
+            return std::nullopt;
+        }
+        return FileStamp{0, 0, size, modified.time_since_epoch().count(), 0};
+    }
+};
+
+bool is_netlist(const fs::path& path) {
+    const std::string name = to_ascii_lower(path.filename().string());
+    if (name == "manifest.md" || name == "simulatable.txt") return false;
+    for (const char* prefix : {"license", "licence", "readme", "copying"}) {
+        if (name.rfind(prefix, 0) == 0) return false;
+    }
+    return true;
+}
+
+std::vector<fs::path> corpus_files() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(NET_VANE_CORPUS_DIR)) {
+        if (entry.is_regular_file() && is_netlist(entry.path())) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool same_symbols(const SymbolTable& a, const SymbolTable& b) {
+    return a.occurrences == b.occurrences && a.outline == b.outline && a.definitions == b.definitions &&
+           a.references == b.references;
+}
+
+bool same_links(const std::vector<IncludeLink>& a, const std::vector<IncludeLink>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const IncludeLink& x, const IncludeLink& y) {
+        return x.is_lib == y.is_lib && x.target == y.target && x.section == y.section &&
+               x.path_span == y.path_span && x.section_span == y.section_span;
+    });
+}
+
+// The first part in which two results differ, or nothing.
+std::optional<std::string> first_difference(const DocumentAnalysis& got, const DocumentAnalysis& want) {
+    if (got.analysis.diagnostics != want.analysis.diagnostics) return "diagnostics";
+    if (!same_symbols(got.analysis.symbols, want.analysis.symbols)) return "root symbols";
+    if (got.analysis.extracted != want.analysis.extracted) return "extracted flag";
+    if (got.includes.diagnostics != want.includes.diagnostics) return "include diagnostics";
+    if (!same_links(got.includes.links, want.includes.links)) return "links";
+    if (got.reads != want.reads) return "record of what was read";
+    const auto& a = got.includes.documents;
+    const auto& b = want.includes.documents;
+    if (a.size() != b.size()) return "number of included documents";
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].path != b[i].path || a[i].section != b[i].section || a[i].text() != b[i].text() ||
+            !same_symbols(a[i].symbols(), b[i].symbols())) {
+            return "included document " + std::to_string(i) + " (" + a[i].path.string() + ")";
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(IncludeCacheCorpus, CachedAnalysisEqualsUncachedOnEveryNetlist) {
+    const std::vector<fs::path> files = corpus_files();
+    ASSERT_GT(files.size(), 1000u) << "corpus not found under " << NET_VANE_CORPUS_DIR;
+    IncludeCache cache;
+    std::deque<DocumentAnalysis> kept;  // what holds the cached files
+    std::size_t shared_documents = 0;
+    for (const fs::path& file : files) {
+        const std::optional<std::string> text = read_file(file);
+        ASSERT_TRUE(text.has_value()) << file;
+        AnalysisOptions options;
+        options.base_dir = canonical_or_raw(file.parent_path());
+
+        StampingDiskLoader plain;  // stamps too, so that the records of what was read compare
+        const DocumentAnalysis want = analyze_document(*text, options, plain);
+        for (const char* road : {"first cached", "second cached"}) {
+            StampingDiskLoader loader;
+            DocumentAnalysis got = analyze_document(*text, options, loader, &cache);
+            const std::optional<std::string> difference = first_difference(got, want);
+            EXPECT_FALSE(difference.has_value()) << file << ", " << road << " analysis: " << *difference;
+            got.analysis.tree.reset();
+            kept.push_back(std::move(got));
+        }
+        if (kept.size() > 64) {
+            kept.pop_front();
+            kept.pop_front();
+        }
+        const DocumentAnalysis& again = kept.back();
+        const DocumentAnalysis& before = kept[kept.size() - 2];
+        for (std::size_t i = 0; i < again.includes.documents.size(); ++i) {
+            shared_documents += again.includes.documents[i].file == before.includes.documents[i].file ? 1 : 0;
+        }
+    }
+    // Without sharing the test would compare nothing of the cache.
+    EXPECT_GT(shared_documents, 1000u);
+}
+
+}  // namespace
+}  // namespace spice
