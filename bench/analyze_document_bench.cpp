@@ -90,7 +90,9 @@ void run(benchmark::State& state, const std::string& text, const fs::path& base_
         }
         warnings = result.analysis.diagnostics.size();
         benchmark::DoNotOptimize(result);
-        kept = std::move(result);
+        if (cache != nullptr) {
+            kept = std::move(result);
+        }
     }
     state.counters["documents"] = static_cast<double>(documents);
     state.counters["included_MiB"] = static_cast<double>(included_bytes) / (1024.0 * 1024.0);
