@@ -27,6 +27,7 @@ Backend::Backend(lsp::ProtocolClient client, asio::thread_pool::executor_type ex
       pending_(std::make_shared<Guarded<PendingMap>>()),
       dialect_(std::make_shared<Guarded<spice::Dialect>>()),
       settings_(std::make_shared<Guarded<Settings>>()),
+      include_cache_(std::make_shared<spice::IncludeCache>()),
       executor_(std::move(executor)),
       owner_(true) {
     dialect_->value = spice::Dialect::Hspice;
@@ -39,6 +40,7 @@ Backend::Backend(const Backend& other)
       pending_(other.pending_),
       dialect_(other.dialect_),
       settings_(other.settings_),
+      include_cache_(other.include_cache_),
       executor_(other.executor_) {}
 
 Backend::~Backend() {

@@ -25,6 +25,7 @@
 
 #include <asio/thread_pool.hpp>
 
+#include "analysis_freshness.hpp"
 #include "document_overlay.hpp"
 #include "lsp/client.hpp"
 #include "lsp/handler.hpp"
@@ -32,6 +33,7 @@
 #include "runtime.hpp"
 #include "settings.hpp"
 #include "spice/dialect.hpp"
+#include "spice/include_cache.hpp"
 #include "spice/includes.hpp"
 #include "spice/seeded_hash.hpp"
 #include "spice/symbols.hpp"
@@ -48,6 +50,9 @@ struct Document {
     spice::SymbolTable symbol_table;
     spice::IncludeContext include_context;
     std::int32_t version = 0;
+    // What the stored analysis read, kept only while it describes `text`: navigation reuses
+    // the analysis while analysis_is_current holds.
+    std::optional<AnalysisInputs> analysis_inputs;
 };
 
 // Documents and tasks keyed by the document URI as the client wrote it.
@@ -59,6 +64,7 @@ struct AnalysisRun {
     spice::SymbolTable symbols;
     spice::IncludeContext includes;
     bool extracted = false;
+    AnalysisInputs inputs;  // its version is the caller's to fill
 };
 
 struct DocumentSnapshot {
@@ -163,6 +169,8 @@ private:
     std::shared_ptr<Guarded<PendingMap>> pending_;
     std::shared_ptr<Guarded<spice::Dialect>> dialect_;
     std::shared_ptr<Guarded<Settings>> settings_;
+    // Included files shared by every analysis; it locks itself.
+    std::shared_ptr<spice::IncludeCache> include_cache_;
     // Where debounce tasks run: the runtime's worker pool (not state of the server).
     asio::thread_pool::executor_type executor_;
     bool owner_ = false;

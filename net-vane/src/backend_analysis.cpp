@@ -8,6 +8,7 @@
 #include "backend.hpp"
 #include "convert.hpp"
 #include "file_uri.hpp"
+#include "stamped_loader.hpp"
 
 namespace net_vane {
 
@@ -29,6 +30,13 @@ spice::AnalysisOptions make_analysis_options(std::string_view uri, spice::Dialec
     return options;
 }
 
+// The open texts by path, as views into the documents; the caller holds the documents lock.
+OpenTexts open_texts_of(const DocumentMap& documents) {
+    OpenTexts texts;
+    for (const auto& [uri, document] : documents) add_open_text(texts, uri, document.text);
+    return texts;
+}
+
 DocumentOverlay Backend::build_overlay() const {
     DocumentOverlay overlay;
     const std::shared_lock lock(documents_->mutex);
@@ -38,13 +46,14 @@ DocumentOverlay Backend::build_overlay() const {
 
 AnalysisRun Backend::run_analysis(std::string_view uri, std::string_view text) const {
     const spice::Dialect dialect = current_dialect();
-    const Settings settings = current_settings();
-    OverlayLoader loader(build_overlay());
+    Settings settings = current_settings();
+    StampedLoader loader(build_overlay());
     const spice::AnalysisOptions options = make_analysis_options(uri, dialect, settings);
-    spice::DocumentAnalysis result = spice::analyze_document(text, options, loader);
+    spice::DocumentAnalysis result = spice::analyze_document(text, options, loader, include_cache_.get());
     result.analysis.tree.reset();
     return {to_lsp_diagnostics(std::move(result.analysis.diagnostics), text), std::move(result.analysis.symbols),
-            std::move(result.includes), result.analysis.extracted};
+            std::move(result.includes), result.analysis.extracted,
+            AnalysisInputs{0, dialect, std::move(settings), std::move(result.reads)}};
 }
 
 void Backend::analyze_and_publish(const std::string& uri, std::string_view text, std::int32_t version) {
@@ -52,8 +61,13 @@ void Backend::analyze_and_publish(const std::string& uri, std::string_view text,
     {
         const std::unique_lock lock(documents_->mutex);
         if (const auto found = documents_->value.find(uri); found != documents_->value.end()) {
-            found->second.symbol_table = std::move(run.symbols);
-            found->second.include_context = std::move(run.includes);
+            Document& document = found->second;
+            document.symbol_table = std::move(run.symbols);
+            document.include_context = std::move(run.includes);
+            // Freshness: the record is kept only for a result of the document's present text.
+            run.inputs.version = version;
+            document.analysis_inputs.reset();
+            if (document.version == version && document.text == text) document.analysis_inputs = std::move(run.inputs);
         }
     }
     if (run.extracted) {
@@ -67,14 +81,23 @@ void Backend::analyze_and_publish(const std::string& uri, std::string_view text,
 }
 
 void Backend::refresh_analysis(std::string_view uri) {
+    const spice::Dialect dialect = current_dialect();
+    const Settings settings = current_settings();
     std::string text;
     std::int32_t version = 0;
     {
         const std::shared_lock lock(documents_->mutex);
         const auto found = documents_->value.find(uri);
         if (found == documents_->value.end()) return;
-        text = found->second.text;
-        version = found->second.version;
+        const Document& document = found->second;
+        // Freshness: the stored analysis stands while nothing it read has changed.
+        if (document.analysis_inputs &&
+            analysis_is_current(*document.analysis_inputs, document.include_context, document.version, dialect,
+                                settings, open_texts_of(documents_->value))) {
+            return;
+        }
+        text = document.text;
+        version = document.version;
     }
     AnalysisRun run = run_analysis(uri, text);
     {
@@ -85,6 +108,8 @@ void Backend::refresh_analysis(std::string_view uri) {
         }
         found->second.symbol_table = std::move(run.symbols);
         found->second.include_context = std::move(run.includes);
+        run.inputs.version = version;
+        found->second.analysis_inputs = std::move(run.inputs);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "backend.hpp"
 #include "convert.hpp"
+#include "stamped_loader.hpp"
 
 namespace net_vane {
 
@@ -24,7 +25,7 @@ void Backend::did_open(const lsp::DidOpenTextDocumentParams& params) {
     const lsp::TextDocumentItem& item = params.text_document;
     {
         const std::unique_lock lock(documents_->mutex);
-        documents_->value.insert_or_assign(item.uri, Document{item.text, {}, {}, item.version});
+        documents_->value.insert_or_assign(item.uri, Document{item.text, {}, {}, item.version, std::nullopt});
     }
     analyze_and_publish(item.uri, item.text, item.version);
 }
@@ -41,7 +42,12 @@ void Backend::did_close(const lsp::DidCloseTextDocumentParams& params) {
     client_.publish_diagnostics(uri, {}, std::nullopt);
 }
 
-void Backend::did_change_watched_files(const lsp::DidChangeWatchedFilesParams&) { revalidate_all(); }
+void Backend::did_change_watched_files(const lsp::DidChangeWatchedFilesParams&) {
+    // Include cache: a file rewritten within one tick of its modification time keeps its
+    // stamp, so everything is loaded again.
+    include_cache_->clear();
+    revalidate_all();
+}
 
 void Backend::did_change(const lsp::DidChangeTextDocumentParams& params) {
     const std::string& uri = params.text_document.uri;
@@ -55,6 +61,7 @@ void Backend::did_change(const lsp::DidChangeTextDocumentParams& params) {
             Document& document = found->second;
             document.version = params.text_document.version;
             for (const auto& change : params.content_changes) apply_change(document.text, change);
+            document.analysis_inputs.reset();  // freshness: the stored analysis no longer describes the text
         }
     }
     schedule_analysis(uri);
@@ -91,10 +98,10 @@ void Backend::analysis_task(const TaskControl& control, const std::string& uri) 
     if (control.stop_requested()) return;
     const Settings settings = current_settings();
     if (control.stop_requested()) return;
-    OverlayLoader loader(build_overlay());
+    StampedLoader loader(build_overlay());
 
     const spice::AnalysisOptions options = make_analysis_options(uri, dialect, settings);
-    spice::DocumentAnalysis result = spice::analyze_document(text, options, loader);
+    spice::DocumentAnalysis result = spice::analyze_document(text, options, loader, include_cache_.get());
     result.analysis.tree.reset();
     std::vector<lsp::Diagnostic> diagnostics = to_lsp_diagnostics(std::move(result.analysis.diagnostics), text);
 
@@ -107,6 +114,7 @@ void Backend::analysis_task(const TaskControl& control, const std::string& uri) 
         }
         found->second.symbol_table = std::move(result.analysis.symbols);
         found->second.include_context = std::move(result.includes);
+        found->second.analysis_inputs = AnalysisInputs{version, dialect, settings, std::move(result.reads)};
     }
 
     if (control.stop_requested()) return;

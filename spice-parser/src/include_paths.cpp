@@ -17,15 +17,15 @@ bool has_nul(const fs::path& path) noexcept {
     return path.native().find('\0') != fs::path::string_type::npos;
 }
 
-bool path_exists(const fs::path& path) {
+}  // namespace
+
+bool include_path_exists(const fs::path& path) {
     if (has_nul(path)) {
         return false;
     }
     std::error_code error;
     return fs::exists(path, error) && !error;
 }
-
-}  // namespace
 
 fs::path canonical_or_raw(const fs::path& path) {
     if (has_nul(path)) {
@@ -44,7 +44,7 @@ std::optional<fs::path> resolve_include_path(std::string_view path, const fs::pa
                                              std::vector<fs::path>* missing) {
     // Every candidate that does not exist is noted: its appearing later could change the result.
     const auto exists = [missing](const fs::path& candidate) {
-        const bool found = path_exists(candidate);
+        const bool found = include_path_exists(candidate);
         if (!found && missing != nullptr) {
             missing->push_back(candidate);
         }

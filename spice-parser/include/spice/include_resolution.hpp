@@ -48,6 +48,9 @@ struct IncludeDirective {
     const std::vector<std::filesystem::path>& library_paths,
     std::vector<std::filesystem::path>* missing = nullptr);
 
+// Whether a candidate counts as existing for resolve_include_path (a directory does).
+[[nodiscard]] bool include_path_exists(const std::filesystem::path& path);
+
 // The path as UTF-8 text for messages; bytes that are not valid UTF-8 become U+FFFD.
 [[nodiscard]] std::string path_display_text(const std::filesystem::path& path);
 

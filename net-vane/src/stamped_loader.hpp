@@ -1,0 +1,28 @@
+#pragma once
+
+// The server's file loader with stamps: open documents are served from the overlay and carry
+// no stamp, so the include cache never stands in for an editor's text; every other file is
+// stamped from the disk.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "document_overlay.hpp"
+#include "spice/includes.hpp"
+
+namespace net_vane {
+
+class StampedLoader final : public spice::FileLoader {
+public:
+    explicit StampedLoader(DocumentOverlay overlay);
+    [[nodiscard]] std::optional<std::string> load(const std::filesystem::path& path) override;
+    [[nodiscard]] std::optional<spice::FileStamp> stamp(const std::filesystem::path& path) override;
+
+private:
+    std::unordered_set<std::filesystem::path, PathHash> open_paths_;  // the overlay's keys
+    OverlayLoader texts_;
+};
+
+}  // namespace net_vane
