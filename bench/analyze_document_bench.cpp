@@ -18,45 +18,18 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "spice/include_cache.hpp"
 #include "spice/includes.hpp"
+#include "../spice-parser/tests/support/disk_loader.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> read_file(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class DiskLoader : public spice::FileLoader {
-public:
-    std::optional<std::string> load(const fs::path& path) override { return read_file(path); }
-};
-
-// Stamps by size and modification time, enough for files that do not change during a run.
-class StampingDiskLoader : public DiskLoader {
-public:
-    std::optional<spice::FileStamp> stamp(const fs::path& path) override {
-        std::error_code error;
-        const auto size = fs::file_size(path, error);
-        const auto modified = fs::last_write_time(path, error);
-        if (error) {
-            return std::nullopt;
-        }
-        return spice::FileStamp{0, 0, size, modified.time_since_epoch().count(), 0};
-    }
-};
+using spice::testing::read_whole_file;
+using spice::testing::StampingDiskLoader;
 
 fs::path corpus_dir() {
     if (const char* dir = std::getenv("NET_VANE_CORPUS_DIR")) {
@@ -162,7 +135,7 @@ BENCHMARK(BM_Gf180Typical)->Unit(benchmark::kMillisecond);
 void BM_Big20MiBWithIncludes(benchmark::State& state) {
     const char* big = std::getenv("NET_VANE_BIG_NETLIST");
     const fs::path library = corpus_dir() / "sky130_fd_pr" / "models" / "sky130.lib.spice";
-    std::optional<std::string> body = big != nullptr ? read_file(big) : std::nullopt;
+    std::optional<std::string> body = big != nullptr ? read_whole_file(big) : std::nullopt;
     if (!body) {
         state.SkipWithError("set NET_VANE_BIG_NETLIST to the output of gen-netlist 20");
         return;

@@ -9,52 +9,20 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "spice/include_cache.hpp"
 #include "spice/includes.hpp"
 #include "spice/text.hpp"
+#include "support/disk_loader.hpp"
 
 namespace spice {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> read_file(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class DiskLoader : public FileLoader {
-public:
-    std::optional<std::string> load(const fs::path& path) override { return read_file(path); }
-};
-
-// The corpus does not change while the test runs: size and modification time identify a text.
-class StampingDiskLoader : public DiskLoader {
-public:
-    std::optional<FileStamp> stamp(const fs::path& path) override {
-        std::error_code error;
-        const auto size = fs::file_size(path, error);
-        if (error) {
-            return std::nullopt;
-        }
-        const auto modified = fs::last_write_time(path, error);
-        if (error) {
-            return std::nullopt;
-        }
-        return FileStamp{0, 0, size, modified.time_since_epoch().count(), 0};
-    }
-};
+using testing::read_whole_file;
+using testing::StampingDiskLoader;
 
 bool is_netlist(const fs::path& path) {
     const std::string name = to_ascii_lower(path.filename().string());
@@ -113,7 +81,7 @@ TEST(IncludeCacheCorpus, CachedAnalysisEqualsUncachedOnEveryNetlist) {
     std::deque<DocumentAnalysis> kept;  // what holds the cached files
     std::size_t shared_documents = 0;
     for (const fs::path& file : files) {
-        const std::optional<std::string> text = read_file(file);
+        const std::optional<std::string> text = read_whole_file(file);
         ASSERT_TRUE(text.has_value()) << file;
         AnalysisOptions options;
         options.base_dir = canonical_or_raw(file.parent_path());
