@@ -41,11 +41,14 @@ for i in range(8):
     while True:
         m = receive()
         if m.get("method") == "textDocument/publishDiagnostics" and m["params"]["uri"] == uri: break
+    elapsed = time.monotonic() - t
     time.sleep(0.3)
     now = rss()
-    print(f"document {i + 1}: {now:.1f} MB (+{now - previous:.1f} MB), open->diagnostics {time.monotonic() - t:.2f} s")
+    print(f"document {i + 1}: {now:.1f} MB (+{now - previous:.1f} MB), open->diagnostics {elapsed:.2f} s")
     previous = now
 send({"jsonrpc": "2.0", "id": 2, "method": "shutdown"})
 while receive().get("id") != 2:
     pass
-send({"jsonrpc": "2.0", "method": "exit"}); proc.wait()
+send({"jsonrpc": "2.0", "method": "exit"})
+proc.stdin.close()
+proc.wait()
