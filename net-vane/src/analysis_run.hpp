@@ -1,8 +1,9 @@
 #pragma once
 
 // The one road from a document to its analysis: the options from the configuration in force,
-// a loader that serves includes from the open texts and then from disk, analyze_document, and
-// the diagnostics converted for publication against the document's own line index.
+// a loader that serves includes from the open texts and then from disk (files on disk shared
+// through the server's include cache), analyze_document, and the diagnostics converted for
+// publication against the document's own line index.
 
 #include <cstddef>
 #include <memory>
