@@ -1,5 +1,7 @@
 // Whole-document analysis with includes read from disk: a process-kit corner that pulls in
-// its full model tree, and a 20 MB extracted netlist that also includes one.
+// its full model tree (also through an include cache kept between analyses), a 20 MB
+// extracted netlist that also includes one, and a root with thousands of included files and
+// as many unknown models.
 //
 //   /work/shared/tools/gen-netlist 20 > /tmp/x.sp
 //   NET_VANE_BIG_NETLIST=/tmp/x.sp build/bench/analyze_document_bench
@@ -10,35 +12,24 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
+#include "spice/include_cache.hpp"
 #include "spice/includes.hpp"
+#include "../spice-parser/tests/support/disk_loader.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> read_file(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class DiskLoader : public spice::FileLoader {
-public:
-    std::optional<std::string> load(const fs::path& path) override { return read_file(path); }
-};
+using spice::testing::read_whole_file;
+using spice::testing::StampingDiskLoader;
 
 fs::path corpus_dir() {
     if (const char* dir = std::getenv("NET_VANE_CORPUS_DIR")) {
@@ -53,22 +44,28 @@ double peak_rss_mib() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
 }
 
-void run(benchmark::State& state, const std::string& text, const fs::path& base_dir) {
+// With a cache, every analysis after the first finds the included files indexed.
+void run(benchmark::State& state, const std::string& text, const fs::path& base_dir,
+         spice::IncludeCache* cache = nullptr) {
     spice::AnalysisOptions options;
     options.base_dir = base_dir;
     std::size_t documents = 0;
     std::size_t included_bytes = 0;
     std::size_t warnings = 0;
+    spice::DocumentAnalysis kept;  // holds the cached files between iterations
     for (auto _ : state) {
-        DiskLoader loader;
-        spice::DocumentAnalysis result = spice::analyze_document(text, options, loader);
+        StampingDiskLoader loader;
+        spice::DocumentAnalysis result = spice::analyze_document(text, options, loader, cache);
         documents = result.includes.documents.size();
         included_bytes = 0;
         for (const spice::IncludedDocument& document : result.includes.documents) {
-            included_bytes += document.text.size();
+            included_bytes += document.text().size();
         }
         warnings = result.analysis.diagnostics.size();
         benchmark::DoNotOptimize(result);
+        if (cache != nullptr) {
+            kept = std::move(result);
+        }
     }
     state.counters["documents"] = static_cast<double>(documents);
     state.counters["included_MiB"] = static_cast<double>(included_bytes) / (1024.0 * 1024.0);
@@ -95,6 +92,36 @@ void BM_Sky130CornerTt(benchmark::State& state) {
 }
 BENCHMARK(BM_Sky130CornerTt)->Unit(benchmark::kMillisecond);
 
+void BM_Sky130CornerTtCached(benchmark::State& state) {
+    const fs::path library = corpus_dir() / "sky130_fd_pr" / "models" / "sky130.lib.spice";
+    require(state, library);
+    const std::string text = "* inverter on the tt corner\n.lib '" + library.string() +
+                             "' tt\nXM1 out in vss vss sky130_fd_pr__nfet_01v8 w=1 l=0.15\n.end\n";
+    spice::IncludeCache cache;
+    run(state, text, library.parent_path(), &cache);
+}
+BENCHMARK(BM_Sky130CornerTtCached)->Unit(benchmark::kMillisecond);
+
+// A root including N one-model files and naming N subcircuits that nothing defines: every
+// unknown-model warning is tested against the included definitions.
+void BM_ManyIncludesUnknownModels(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const fs::path dir = fs::temp_directory_path() / ("net-vane-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".sp";
+        std::ofstream(dir / name) << ".model m" << i << " nmos\n";
+        text += ".include " + name + "\n";
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        text += "X" + std::to_string(i) + " a b unknown" + std::to_string(i) + "\n";
+    }
+    run(state, text, dir);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_ManyIncludesUnknownModels)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000);
+
 void BM_Gf180Typical(benchmark::State& state) {
     // Its corner section pulls further sections of the same 1.35 MB file.
     const fs::path models = corpus_dir() / "gf180mcu_fd_pr" / "models" / "ngspice";
@@ -108,7 +135,7 @@ BENCHMARK(BM_Gf180Typical)->Unit(benchmark::kMillisecond);
 void BM_Big20MiBWithIncludes(benchmark::State& state) {
     const char* big = std::getenv("NET_VANE_BIG_NETLIST");
     const fs::path library = corpus_dir() / "sky130_fd_pr" / "models" / "sky130.lib.spice";
-    std::optional<std::string> body = big != nullptr ? read_file(big) : std::nullopt;
+    std::optional<std::string> body = big != nullptr ? read_whole_file(big) : std::nullopt;
     if (!body) {
         state.SkipWithError("set NET_VANE_BIG_NETLIST to the output of gen-netlist 20");
         return;

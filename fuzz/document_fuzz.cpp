@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const spice::IncludeContext& includes = result.includes;
     for (const spice::IncludedDocument& document : includes.documents) {
-        require_inside(document.symbols, document.text.size());
+        require_inside(document.symbols(), document.text().size());
     }
     for (const spice::IncludeLink& link : includes.links) {
         require_inside(link.path_span, root_size);
@@ -105,12 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t offset = 0; offset <= root_size; ++offset) {
         if (const auto target = spice::include_link_at(includes, offset)) {
-            require_inside(target->span, target->document->text.size());
+            require_inside(target->span, target->document->text().size());
         }
     }
     for (const auto& occurrence : result.analysis.symbols.occurrences) {
         if (const auto found = spice::find_definition_in_includes(includes, occurrence.name)) {
-            require_inside(found->name_span, found->document->text.size());
+            require_inside(found->name_span, found->document->text().size());
         }
     }
     return 0;

@@ -70,7 +70,7 @@ std::optional<std::string_view> text_of(const net_vane::lsp::Location& location,
     }
     for (const spice::IncludedDocument& document : includes.documents) {
         if (net_vane::path_to_file_uri(document.path) == location.uri) {
-            return document.text;
+            return document.text();
         }
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "convert.hpp"
 #include "file_uri.hpp"
+#include "stamped_loader.hpp"
 
 namespace net_vane {
 
@@ -29,13 +30,14 @@ spice::AnalysisOptions make_analysis_options(std::string_view uri, spice::Dialec
     return options;
 }
 
-AnalysisEnvironment make_analysis_environment(const std::vector<std::pair<std::string, SharedText>>& open_texts) {
+AnalysisEnvironment make_analysis_environment(const std::vector<std::pair<std::string, SharedText>>& open_texts,
+                                              spice::IncludeCache* include_cache) {
     auto overlay = std::make_shared<DocumentOverlay>();
     for (const auto& [uri, text] : open_texts) {
         // Shares the document's string: the overlay keeps the text version alive, not a copy.
         add_to_overlay(*overlay, uri, SharedString(text, &text->string()));
     }
-    return AnalysisEnvironment{std::move(overlay)};
+    return AnalysisEnvironment{std::move(overlay), include_cache};
 }
 
 std::vector<lsp::Diagnostic> published_diagnostics(std::vector<spice::NetlistDiagnostic> diagnostics,
@@ -59,15 +61,16 @@ std::vector<lsp::Diagnostic> published_diagnostics(std::vector<spice::NetlistDia
 AnalysisRun run_analysis(const AnalysisSource& source, const AnalysisEnvironment& environment) {
     const DocumentText& text = *source.text;
     const Configuration& configuration = *source.configuration;
-    OverlayLoader loader(environment.overlay);
+    // Open documents carry no stamp, so the cache only ever shares files read from disk.
+    StampedLoader loader(environment.overlay);
     const spice::AnalysisOptions options =
         make_analysis_options(source.uri, configuration.dialect, configuration.settings);
-    spice::DocumentAnalysis result = spice::analyze_document(text.view(), options, loader);
+    spice::DocumentAnalysis result = spice::analyze_document(text.view(), options, loader, environment.include_cache);
     result.analysis.tree.reset();
     std::vector<lsp::Diagnostic> diagnostics = published_diagnostics(
         std::move(result.analysis.diagnostics), result.analysis.omitted_diagnostics, text.index());
-    auto stored = std::make_shared<StoredAnalysis>(
-        StoredAnalysis{std::move(result.analysis.symbols), std::move(result.includes), source.stamp});
+    auto stored = std::make_shared<StoredAnalysis>(StoredAnalysis{
+        std::move(result.analysis.symbols), std::move(result.includes), source.stamp, std::move(result.reads)});
     return AnalysisRun{std::move(stored), std::move(diagnostics), result.analysis.extracted};
 }
 

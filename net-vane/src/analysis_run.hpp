@@ -1,8 +1,9 @@
 #pragma once
 
 // The one road from a document to its analysis: the options from the configuration in force,
-// a loader that serves includes from the open texts and then from disk, analyze_document, and
-// the diagnostics converted for publication against the document's own line index.
+// a loader that serves includes from the open texts and then from disk (files on disk shared
+// through the server's include cache), analyze_document, and the diagnostics converted for
+// publication against the document's own line index.
 
 #include <cstddef>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "lsp/protocol.hpp"
 #include "settings.hpp"
 #include "spice/dialect.hpp"
+#include "spice/include_cache.hpp"
 #include "spice/includes.hpp"
 
 namespace net_vane {
@@ -29,16 +31,19 @@ inline constexpr std::size_t PUBLISHED_DIAGNOSTIC_LIMIT = 10000;
 [[nodiscard]] spice::AnalysisOptions make_analysis_options(std::string_view uri, spice::Dialect dialect,
                                                            const Settings& settings);
 
-// What an analysis reads besides its own document and configuration: the open texts, by path.
-// Analyses that run one after another while no document changes share one.
+// What an analysis reads besides its own document and configuration: the open texts, by path,
+// and the include cache that shares included files on disk between analyses (none: every file
+// is loaded for the analysis alone). Analyses that run one after another while no document
+// changes share one.
 struct AnalysisEnvironment {
     std::shared_ptr<const DocumentOverlay> overlay;
+    spice::IncludeCache* include_cache = nullptr;
 };
 
 // The overlay of the given open documents: each under its file path and that path's canonical
-// form (one file-system call per document), sharing the texts.
+// form (one file-system call per document), sharing the texts; and the cache to use.
 [[nodiscard]] AnalysisEnvironment make_analysis_environment(
-    const std::vector<std::pair<std::string, SharedText>>& open_texts);
+    const std::vector<std::pair<std::string, SharedText>>& open_texts, spice::IncludeCache* include_cache);
 
 // The diagnostics as published: converted against `index`, in order, at most
 // PUBLISHED_DIAGNOSTIC_LIMIT of them, and when problems were left out (`omitted` counts those

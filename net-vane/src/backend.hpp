@@ -32,6 +32,7 @@
 #include "runtime.hpp"
 #include "settings.hpp"
 #include "spice/dialect.hpp"
+#include "spice/include_cache.hpp"
 #include "task_handle.hpp"
 
 namespace net_vane {
@@ -85,6 +86,8 @@ private:
         DocumentStore documents;
         AnalysisScheduler scheduler;
         std::mutex publication;
+        // Included files on disk shared by every analysis; it locks itself.
+        spice::IncludeCache include_cache;
     };
 
     // How a finished analysis is announced when it is stored.

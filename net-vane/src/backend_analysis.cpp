@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "analysis_freshness.hpp"
 #include "backend.hpp"
 
 namespace net_vane {
@@ -34,14 +35,20 @@ void Backend::revalidate_all() {
     // serves them all.
     const std::vector<AnalysisSource> sources = state_->documents.analysis_sources();
     if (sources.empty()) return;
-    const AnalysisEnvironment environment = make_analysis_environment(state_->documents.open_texts());
+    const AnalysisEnvironment environment =
+        make_analysis_environment(state_->documents.open_texts(), &state_->include_cache);
     for (const AnalysisSource& source : sources) analyze_now(source, environment);
 }
 
 void Backend::refresh_analysis(std::string_view uri) {
+    // The stored analysis is read before the source, so it is never newer than the source.
+    const std::optional<DocumentSnapshot> stored = state_->documents.snapshot(uri);
     const std::optional<AnalysisSource> source = state_->documents.analysis_source(uri);
-    if (!source) return;
-    const AnalysisEnvironment environment = make_analysis_environment(state_->documents.open_texts());
+    if (!stored || !source) return;
+    const AnalysisEnvironment environment =
+        make_analysis_environment(state_->documents.open_texts(), &state_->include_cache);
+    // Freshness: the stored analysis stands while nothing it read has changed.
+    if (analysis_is_current(*stored->analysis, source->stamp, *environment.overlay)) return;
     store(*state_, *source, run_analysis(*source, environment), Announce::nothing);
 }
 

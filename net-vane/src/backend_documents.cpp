@@ -12,7 +12,7 @@ void Backend::did_open(const lsp::DidOpenTextDocumentParams& params) {
     const lsp::TextDocumentItem& item = params.text_document;
     state_->documents.open(item.uri, item.text, item.version);
     const std::optional<AnalysisSource> source = state_->documents.analysis_source(item.uri);
-    if (source) analyze_now(*source, make_analysis_environment(state_->documents.open_texts()));
+    if (source) analyze_now(*source, make_analysis_environment(state_->documents.open_texts(), &state_->include_cache));
 }
 
 void Backend::did_close(const lsp::DidCloseTextDocumentParams& params) {
@@ -22,7 +22,12 @@ void Backend::did_close(const lsp::DidCloseTextDocumentParams& params) {
     state_->client.publish_diagnostics(uri, {}, std::nullopt);
 }
 
-void Backend::did_change_watched_files(const lsp::DidChangeWatchedFilesParams&) { revalidate_all(); }
+void Backend::did_change_watched_files(const lsp::DidChangeWatchedFilesParams&) {
+    // Include cache: a file rewritten within one tick of its modification time keeps its
+    // stamp, so everything is loaded again.
+    state_->include_cache.clear();
+    revalidate_all();
+}
 
 void Backend::did_change(const lsp::DidChangeTextDocumentParams& params) {
     const std::string& uri = params.text_document.uri;
@@ -42,7 +47,8 @@ void Backend::debounced_analysis(State& state, const std::string& uri, const Tas
     if (control.stop_requested()) return;
     const std::optional<AnalysisSource> source = state.documents.analysis_source(uri);
     if (!source) return;
-    AnalysisRun run = run_analysis(*source, make_analysis_environment(state.documents.open_texts()));
+    AnalysisRun run =
+        run_analysis(*source, make_analysis_environment(state.documents.open_texts(), &state.include_cache));
     if (control.stop_requested()) return;
     store(state, *source, std::move(run), Announce::diagnostics);
 }

@@ -26,6 +26,7 @@
 #include "lsp/protocol.hpp"
 #include "settings.hpp"
 #include "spice/dialect.hpp"
+#include "spice/include_reads.hpp"
 #include "spice/includes.hpp"
 #include "spice/seeded_hash.hpp"
 #include "spice/symbols.hpp"
@@ -45,11 +46,13 @@ struct AnalysisStamp {
 };
 
 // What the last stored analysis of a document left: it may describe an older text than the
-// document's current one. The parse tree is never kept.
+// document's current one. The parse tree is never kept. `reads` records the files it read and
+// the paths it probed, so that navigation can tell whether it still stands (analysis_freshness).
 struct StoredAnalysis {
     spice::SymbolTable symbols;
     spice::IncludeContext includes;
     AnalysisStamp stamp;
+    spice::IncludeReads reads;
 };
 
 struct DocumentSnapshot {

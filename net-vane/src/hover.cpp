@@ -56,7 +56,7 @@ std::string subckt_heading(std::string_view name, std::string_view where) {
 std::optional<std::string> included_summary(std::string_view name, const spice::IncludeContext& includes) {
     const std::optional<spice::IncludedDefinition> found = spice::find_definition_in_includes(includes, name);
     if (!found) return std::nullopt;
-    const std::string_view line = line_at(found->document->text, found->name_span.start);
+    const std::string_view line = line_at(found->document->text(), found->name_span.start);
     switch (found->kind) {
         case spice::NameKind::Model: {
             std::string heading = "**`.model ";

@@ -16,7 +16,7 @@ std::optional<lsp::Location> included_location(const spice::IncludedDocument& do
     std::optional<std::string> uri = path_to_file_uri(document.path);
     if (!uri) return std::nullopt;
     return lsp::Location{std::move(*uri),
-                         {offset_to_position(document.text, span.start), offset_to_position(document.text, span.end)}};
+                         {offset_to_position(document.text(), span.start), offset_to_position(document.text(), span.end)}};
 }
 
 // A subcircuit's range encloses its body, so that editors can tell the cursor is inside it

@@ -143,7 +143,7 @@ TEST(Analysis, NavigationRefreshesTheStoredAnalysisWithoutPublishing) {
     EXPECT_EQ(fixture.outbox->size(), 1U);
     const auto document = fixture.document(uri);
     ASSERT_EQ(document->analysis->includes.documents.size(), 1U);
-    EXPECT_EQ(document->analysis->includes.documents[0].text, "* two\n");
+    EXPECT_EQ(document->analysis->includes.documents[0].text(), "* two\n");
 }
 
 // A debounced analysis that is still running when the settings change was made under the old

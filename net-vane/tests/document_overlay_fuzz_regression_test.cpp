@@ -58,7 +58,7 @@ TEST(DocumentOverlayFuzzRegression, IncludeOfAHugeFileIsNotReadableAndTheRestIsA
         spice::analyze_document(".include big.sp\n.include small.sp\nM1 d g s b nch\n", options, loader);
 
     ASSERT_EQ(result.includes.documents.size(), 1U);
-    EXPECT_EQ(result.includes.documents[0].text, ".model nch nmos\n");
+    EXPECT_EQ(result.includes.documents[0].text(), ".model nch nmos\n");
     ASSERT_EQ(result.analysis.diagnostics.size(), 1U);
     EXPECT_EQ(result.analysis.diagnostics[0].message,
               "include file not readable: '" + std::filesystem::canonical(big).string() + "'");

@@ -108,7 +108,9 @@ TEST(FindDefinitionUrls, APathWithoutAFileUrlEndsTheSearch) {
     const std::string text = "X1 a b cell\n.include cells.sp\n";
     spice::IncludeContext includes;
     const std::string cells = ".subckt cell a b\n.ends\n";
-    includes.documents.push_back({"relative/cells.sp", cells, symbols_of(cells), std::nullopt});
+    includes.documents.push_back(
+        {"relative/cells.sp", std::make_shared<const spice::IncludedFile>(spice::IncludedFile{cells, symbols_of(cells)}),
+         std::nullopt});
     includes.links.push_back({false, "relative/cells.sp", std::nullopt, {21, 29}, {}});
     const spice::SymbolTable symbols = symbols_of(text);
     // The first reference would answer, but a definition that cannot be named stops the search.

@@ -6,16 +6,16 @@ namespace spice {
 std::optional<IncludedDefinition> find_definition_in_includes(const IncludeContext& context, std::string_view name) {
     // A model anywhere, exact or binned, wins over a subcircuit in an earlier document.
     for (const IncludedDocument& document : context.documents) {
-        std::optional<Span> span = definition_of(document.symbols, NameKind::Model, name);
+        std::optional<Span> span = definition_of(document.symbols(), NameKind::Model, name);
         if (!span) {
-            span = model_bin_of(document.symbols, name);
+            span = model_bin_of(document.symbols(), name);
         }
         if (span) {
             return IncludedDefinition{&document, NameKind::Model, *span};
         }
     }
     for (const IncludedDocument& document : context.documents) {
-        if (const std::optional<Span> span = definition_of(document.symbols, NameKind::Subckt, name)) {
+        if (const std::optional<Span> span = definition_of(document.symbols(), NameKind::Subckt, name)) {
             return IncludedDefinition{&document, NameKind::Subckt, *span};
         }
     }
@@ -48,7 +48,7 @@ std::optional<IncludeTarget> include_link_at(const IncludeContext& context, std:
     }
     Span span{};
     if (on_section && found->section) {
-        if (const std::optional<Span> header = find_lib_section_header(target->text, *found->section)) {
+        if (const std::optional<Span> header = find_lib_section_header(target->text(), *found->section)) {
             span = *header;
         }
     }

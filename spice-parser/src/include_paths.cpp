@@ -17,15 +17,15 @@ bool has_nul(const fs::path& path) noexcept {
     return path.native().find('\0') != fs::path::string_type::npos;
 }
 
-bool path_exists(const fs::path& path) {
+}  // namespace
+
+bool include_path_exists(const fs::path& path) {
     if (has_nul(path)) {
         return false;
     }
     std::error_code error;
     return fs::exists(path, error) && !error;
 }
-
-}  // namespace
 
 fs::path canonical_or_raw(const fs::path& path) {
     if (has_nul(path)) {
@@ -40,21 +40,30 @@ fs::path canonical_or_raw(const fs::path& path) {
 }
 
 std::optional<fs::path> resolve_include_path(std::string_view path, const fs::path& base,
-                                             const std::vector<fs::path>& library_paths) {
+                                             const std::vector<fs::path>& library_paths,
+                                             std::vector<fs::path>* missing) {
+    // Every candidate that does not exist is noted: its appearing later could change the result.
+    const auto exists = [missing](const fs::path& candidate) {
+        const bool found = include_path_exists(candidate);
+        if (!found && missing != nullptr) {
+            missing->push_back(candidate);
+        }
+        return found;
+    };
     const fs::path written{std::string(path)};
     if (written.is_absolute()) {
-        if (!path_exists(written)) {
+        if (!exists(written)) {
             return std::nullopt;
         }
         return canonical_or_raw(written);
     }
     fs::path candidate = base / written;
-    if (path_exists(candidate)) {
+    if (exists(candidate)) {
         return canonical_or_raw(candidate);
     }
     for (const fs::path& library : library_paths) {
         candidate = library / written;
-        if (path_exists(candidate)) {
+        if (exists(candidate)) {
             return canonical_or_raw(candidate);
         }
     }

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "spice/analysis.hpp"
+#include "spice/include_cache.hpp"
 #include "spice/include_resolution.hpp"
 
 namespace spice {
@@ -56,9 +57,9 @@ std::string single_quoted(std::string_view text) {
 }  // namespace
 
 std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, const fs::path& base,
-                                           const AnalysisOptions& options, FileLoader& loader,
+                                           const AnalysisOptions& options, IncludeReader& reader,
                                            IncludeContext& context, VisitedPaths& visited, std::uint64_t depth,
-                                           bool root_extracted, std::optional<Span> root_span, LoadBudget& budget) {
+                                           std::optional<Span> root_span, LoadBudget& budget) {
     const auto fail = [&](std::string message, std::string_view code, Span span) {
         report(context, budget, std::move(message), code, span, root_span);
         return std::nullopt;
@@ -68,7 +69,8 @@ std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, co
                         single_quoted(directive.path),
                     code_depth, directive.path_span);
     }
-    std::optional<fs::path> resolved = resolve_include_path(directive.path, base, options.library_paths);
+    std::optional<fs::path> resolved =
+        resolve_include_path(directive.path, base, options.library_paths, &reader.missing());
     if (!resolved) {
         return fail("include file not found: " + single_quoted(directive.path), code_not_found, directive.path_span);
     }
@@ -79,49 +81,31 @@ std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, co
     }
     // A file that does not fit what is left of the budget is refused alone, by its size before
     // it is read when the loader can tell it; the walk goes on with the next directive.
-    const auto fits = [&](std::uint64_t size) {
+    const auto fits = [&budget](std::uint64_t size) {
         return size <= budget.remaining && budget.remaining - size >= INCLUDED_DOCUMENT_OVERHEAD;
     };
-    const auto not_readable = [&] {
+    // Include cache: the file comes loaded and indexed, shared with other analyses when its
+    // stamp is unchanged. It costs the budget its length whether it was cached or not.
+    const std::shared_ptr<const IndexedInclude> indexed = reader.obtain(*resolved, directive.section, fits);
+    if (!indexed) {
         visited.erase(entry);
         return fail("include file not readable: " + single_quoted(path_display_text(*resolved)), code_not_found,
                     directive.path_span);
-    };
-    if (const std::optional<std::uint64_t> size = loader.size(*resolved); size && !fits(*size)) {
-        return not_readable();
     }
-    std::optional<std::string> loaded = loader.load(*resolved);
-    if (!loaded || !fits(loaded->size())) {
-        return not_readable();
+    budget.remaining -= indexed->file.text.size() + INCLUDED_DOCUMENT_OVERHEAD;
+    // A header that encloses nothing is fine; only a missing header is a problem.
+    if (indexed->section_missing) {
+        visited.erase(entry);
+        return fail("library section " + single_quoted(*directive.section) + " not found in " +
+                        single_quoted(directive.path),
+                    code_section, directive.section_span);
     }
-    budget.remaining -= loaded->size() + INCLUDED_DOCUMENT_OVERHEAD;
-
-    std::string text = std::move(*loaded);
-    loaded.reset();
-    std::vector<SpannedStatement> statements = parse_statements(text);
-    std::vector<SpannedStatement> kept;
-    if (directive.section) {
-        kept = extract_lib_section(statements, *directive.section);
-        // A header that encloses nothing is fine; only a missing header is a problem.
-        if (kept.empty() && !has_lib_section_header(statements, *directive.section)) {
-            visited.erase(entry);
-            return fail("library section " + single_quoted(*directive.section) + " not found in " +
-                            single_quoted(directive.path),
-                        code_section, directive.section_span);
-        }
-    } else {
-        kept = std::move(statements);
-    }
-    statements = {};
-
-    const bool extracted = included_is_extracted(root_extracted, text.size(), options);
-    SymbolTable symbols = build_symbols(kept, extracted).table;
-    std::vector<IncludeDirective> directives = collect_include_directives(kept);
-    kept = {};
 
     fs::path next_base = resolved->has_parent_path() ? resolved->parent_path() : base;
-    context.documents.push_back(IncludedDocument{*resolved, std::move(text), std::move(symbols), directive.section});
-    return EnteredFile{std::move(*resolved), std::move(next_base), std::move(directives)};
+    // The document shares the indexed file; the aliasing pointer keeps the whole entry alive.
+    context.documents.push_back(
+        IncludedDocument{*resolved, std::shared_ptr<const IncludedFile>(indexed, &indexed->file), directive.section});
+    return EnteredFile{std::move(*resolved), std::move(next_base), indexed->directives};
 }
 
 namespace {
@@ -142,7 +126,12 @@ struct Frame {
 
 IncludeContext resolve_includes(std::string_view root_text, const std::vector<SpannedStatement>& statements,
                                 const AnalysisOptions& options, FileLoader& loader, std::uint64_t load_budget) {
-    const bool root_extracted = root_is_extracted(root_text.size(), options);
+    IncludeReader reader(loader, nullptr, options, root_is_extracted(root_text.size(), options));
+    return resolve_includes(statements, options, reader, load_budget);
+}
+
+IncludeContext resolve_includes(const std::vector<SpannedStatement>& statements, const AnalysisOptions& options,
+                                IncludeReader& reader, std::uint64_t load_budget) {
     IncludeContext context;
     VisitedPaths visited;
     // The root's own path is not known here; this entry stands for it.
@@ -166,8 +155,8 @@ IncludeContext resolve_includes(std::string_view root_text, const std::vector<Sp
         const std::optional<Span> root_span = top.root_span;
         const std::size_t documents_before = context.documents.size();
 
-        std::optional<EnteredFile> entered = resolve_include(directive, top.base, options, loader, context, visited,
-                                                             depth, root_extracted, root_span, budget);
+        std::optional<EnteredFile> entered = resolve_include(directive, top.base, options, reader, context, visited,
+                                                             depth, root_span, budget);
         if (budget.exhausted) {
             break;
         }

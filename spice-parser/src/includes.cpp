@@ -1,6 +1,8 @@
+#include <unordered_set>
 #include <utility>
 
 #include "spice/analysis.hpp"
+#include "spice/include_cache.hpp"
 #include "spice/include_resolution.hpp"
 #include "spice/includes.hpp"
 
@@ -19,7 +21,7 @@ std::optional<std::string_view> quoted_name(std::string_view message) noexcept {
 }
 
 bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable& root_symbols,
-                          const IncludeContext& context) {
+                          const SymbolTable& included_definitions) {
     if (!diagnostic.code || *diagnostic.code != "spice/unknown-model") {
         return true;
     }
@@ -27,33 +29,61 @@ bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable
     if (!name) {
         return true;
     }
-    if (defines_model_or_subckt(root_symbols, *name)) {
-        return false;
-    }
-    for (const IncludedDocument& document : context.documents) {
-        if (defines_model_or_subckt(document.symbols, *name)) {
-            return false;
-        }
-    }
-    return true;
+    return !defines_model_or_subckt(root_symbols, *name) && !defines_model_or_subckt(included_definitions, *name);
 }
 
-DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& options, FileLoader& loader) {
+bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable& root_symbols,
+                          const IncludeContext& context) {
+    return keep_root_diagnostic(diagnostic, root_symbols, included_definitions(context));
+}
+
+SymbolTable included_definitions(const IncludeContext& context) {
+    SymbolTable gathered;
+    // A file reached many times shares one IncludedFile; its names are gathered once.
+    std::unordered_set<const IncludedFile*> seen;
+    for (const IncludedDocument& document : context.documents) {
+        if (!seen.insert(document.file.get()).second) {
+            continue;
+        }
+        const SymbolTable& symbols = document.symbols();
+        for (const auto& [key, spans] : symbols.definitions) {
+            if ((key.kind == NameKind::Model || key.kind == NameKind::Subckt) && !spans.empty()) {
+                gathered.definitions.try_emplace(key, std::vector<Span>{spans.front()});
+            }
+        }
+        // Binned models (`nch.1`) answer for their base name too, as in each document's own table.
+        for (const auto& [key, spans] : symbols.model_bins) {
+            if (!spans.empty()) {
+                gathered.model_bins.try_emplace(key, std::vector<Span>{spans.front()});
+            }
+        }
+    }
+    return gathered;
+}
+
+DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& options, FileLoader& loader,
+                                  IncludeCache* cache) {
     const bool extracted = root_is_extracted(text.size(), options);
     Analysis analysis;
     IncludeContext includes;
+    IncludeReader reader(loader, cache, options, extracted);
     {
         // One parse serves both the statements and the root's tree; the result is the same as
         // parsing again for the analysis.
         ParsedText parsed = parse_text(text);
         analysis = analyze_parsed(text, options.dialect, parsed.statements, std::move(parsed.tree), extracted);
-        includes = resolve_includes(text, parsed.statements, options, loader);
+        includes = resolve_includes(parsed.statements, options, reader);
     }
 
     std::vector<NetlistDiagnostic> merged;
     merged.reserve(analysis.diagnostics.size() + includes.diagnostics.size());
+    // Gathered only when some warning needs it: most analyses have no unknown model.
+    std::optional<SymbolTable> included;
     for (NetlistDiagnostic& diagnostic : analysis.diagnostics) {
-        if (keep_root_diagnostic(diagnostic, analysis.symbols, includes)) {
+        if (diagnostic.code == "spice/unknown-model" && !included) {
+            included = included_definitions(includes);
+        }
+        if (!included || keep_root_diagnostic(diagnostic, analysis.symbols, *included)) {
             merged.push_back(std::move(diagnostic));
         }
     }
@@ -62,7 +92,7 @@ DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& 
     sort_diagnostics(merged);
     dedup_diagnostics(merged);
     analysis.diagnostics = std::move(merged);
-    return DocumentAnalysis{std::move(analysis), std::move(includes)};
+    return DocumentAnalysis{std::move(analysis), std::move(includes), reader.take_reads()};
 }
 
 }  // namespace spice

@@ -89,7 +89,7 @@ std::vector<fs::path> paths_of(const IncludeContext& context) {
 }
 
 bool defines_model(const IncludedDocument& document, std::string_view name) {
-    return definition_of(document.symbols, NameKind::Model, name).has_value();
+    return definition_of(document.symbols(), NameKind::Model, name).has_value();
 }
 
 NetlistDiagnostic include_warning(std::string message, std::string code, Span span,
@@ -400,7 +400,7 @@ TEST_F(IncludesTest, LibrarySectionSelectsItsStatements) {
         ASSERT_EQ(result.includes.documents.size(), 1U);
         const IncludedDocument& document = result.includes.documents[0];
         EXPECT_EQ(document.section, c.section);
-        EXPECT_EQ(document.text, c.library);
+        EXPECT_EQ(document.text(), c.library);
         for (const std::string& model : c.defined) {
             EXPECT_TRUE(defines_model(document, model)) << model;
         }
@@ -420,7 +420,7 @@ TEST_F(IncludesTest, MissingSectionIsReportedAndEmptySectionIsNot) {
               std::vector<NetlistDiagnostic>{include_warning("library section 'ff' not found in 'models.lib'",
                                                              "spice/lib-section-not-found", span_of(root, "ff"))});
     ASSERT_EQ(result.includes.documents.size(), 1U);
-    EXPECT_TRUE(result.includes.documents[0].symbols.definitions.empty());
+    EXPECT_TRUE(result.includes.documents[0].symbols().definitions.empty());
     ASSERT_EQ(result.includes.links.size(), 1U);
     EXPECT_EQ(result.includes.links[0].section, "EMPTY");
     EXPECT_EQ(result.includes.links[0].section_span, span_of(root, "EMPTY"));
@@ -623,7 +623,7 @@ TEST_F(IncludesTest, ExtractedRuleForRootAndIncludedDocuments) {
         EXPECT_EQ(result.analysis.extracted, c.root_extracted);
         ASSERT_EQ(result.includes.documents.size(), 1U);
         // Extracted mode records no element occurrences.
-        EXPECT_EQ(result.includes.documents[0].symbols.occurrences.empty(), c.included_extracted);
+        EXPECT_EQ(result.includes.documents[0].symbols().occurrences.empty(), c.included_extracted);
     }
 }
 
@@ -662,7 +662,8 @@ TEST_F(IncludesTest, IncludeLinkAtFindsPathAndSectionTokens) {
 
 TEST(IncludeLinkAt, SectionTokenWithoutHeaderInTargetGivesEmptySpan) {
     IncludeContext context;
-    context.documents.push_back(IncludedDocument{"/x/models.lib", ".model a nmos\n", {}, "tt"});
+    context.documents.push_back(IncludedDocument{
+        "/x/models.lib", std::make_shared<const IncludedFile>(IncludedFile{".model a nmos\n", {}}), "tt"});
     context.links.push_back(IncludeLink{true, "/x/models.lib", "tt", Span{5, 15}, Span{17, 19}});
     const std::optional<IncludeTarget> target = include_link_at(context, 18);
     ASSERT_TRUE(target.has_value());

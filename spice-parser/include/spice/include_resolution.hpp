@@ -42,9 +42,14 @@ struct IncludeDirective {
 
 // An absolute path is looked up as is; a relative one next to the including file, then in
 // each library directory in order. Existing paths come back canonical when that succeeds.
+// Each candidate found not to exist is appended to `missing` when given.
 [[nodiscard]] std::optional<std::filesystem::path> resolve_include_path(
     std::string_view path, const std::filesystem::path& base,
-    const std::vector<std::filesystem::path>& library_paths);
+    const std::vector<std::filesystem::path>& library_paths,
+    std::vector<std::filesystem::path>* missing = nullptr);
+
+// Whether a candidate counts as existing for resolve_include_path (a directory does).
+[[nodiscard]] bool include_path_exists(const std::filesystem::path& path);
 
 // The path as UTF-8 text for messages; bytes that are not valid UTF-8 become U+FFFD.
 [[nodiscard]] std::string path_display_text(const std::filesystem::path& path);
@@ -98,13 +103,21 @@ struct EnteredFile {
 // Checks, loads and indexes the file of one directive and appends it to `context.documents`,
 // or appends one include diagnostic (carrying `root_span`) and gives nothing. The caller
 // follows the returned directives at depth + 1 and removes the path from `visited` afterwards.
+class IncludeReader;
+
 [[nodiscard]] std::optional<EnteredFile> resolve_include(const IncludeDirective& directive,
                                                          const std::filesystem::path& base,
-                                                         const AnalysisOptions& options, FileLoader& loader,
+                                                         const AnalysisOptions& options, IncludeReader& reader,
                                                          IncludeContext& context, VisitedPaths& visited,
-                                                         std::uint64_t depth, bool root_extracted,
-                                                         std::optional<Span> root_span, LoadBudget& budget);
+                                                         std::uint64_t depth, std::optional<Span> root_span,
+                                                         LoadBudget& budget);
 
+// Files come through `reader` (shared through its cache, and recorded), which knows whether
+// the root is extracted; the overload with a plain loader loads and indexes every file for
+// this call alone.
+[[nodiscard]] IncludeContext resolve_includes(const std::vector<SpannedStatement>& statements,
+                                              const AnalysisOptions& options, IncludeReader& reader,
+                                              std::uint64_t load_budget = DEFAULT_INCLUDE_LOAD_BUDGET);
 [[nodiscard]] IncludeContext resolve_includes(std::string_view root_text,
                                               const std::vector<SpannedStatement>& statements,
                                               const AnalysisOptions& options, FileLoader& loader,
@@ -114,5 +127,12 @@ struct EnteredFile {
 [[nodiscard]] std::optional<std::string_view> quoted_name(std::string_view message) noexcept;
 [[nodiscard]] bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable& root_symbols,
                                         const IncludeContext& context);
+// The same test against the models and subcircuits of every included document gathered once
+// by included_definitions, so that n warnings against m documents cost n + m lookups.
+[[nodiscard]] bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable& root_symbols,
+                                        const SymbolTable& included_definitions);
+// A table holding, for each model and subcircuit name that some included document defines,
+// one definition (no occurrences, outline or references).
+[[nodiscard]] SymbolTable included_definitions(const IncludeContext& context);
 
 }  // namespace spice

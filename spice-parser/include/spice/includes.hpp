@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "spice/analysis.hpp"
 #include "spice/dialect.hpp"
+#include "spice/include_reads.hpp"
 #include "spice/span.hpp"
 #include "spice/symbols.hpp"
 
@@ -37,13 +39,25 @@ public:
     // reading it, so that a file too large for what is left of the analysis's budget is refused
     // unread. Nothing when unknown: the text is then measured once loaded.
     [[nodiscard]] virtual std::optional<std::uint64_t> size(const std::filesystem::path&) { return std::nullopt; }
+    // What identifies the text that `load` would give now; nothing when the loader cannot
+    // tell, and then the file is neither taken from nor kept in an include cache.
+    [[nodiscard]] virtual std::optional<FileStamp> stamp(const std::filesystem::path&) { return std::nullopt; }
+};
+
+// The text of an included file and the symbols of the statements kept from it, shared by
+// every analysis that reached the same file in the same way (see include_cache.hpp).
+struct IncludedFile {
+    std::string text;
+    SymbolTable symbols;
 };
 
 struct IncludedDocument {
     std::filesystem::path path;
-    std::string text;
-    SymbolTable symbols;
+    std::shared_ptr<const IncludedFile> file;
     std::optional<std::string> section;
+
+    [[nodiscard]] const std::string& text() const noexcept { return file->text; }
+    [[nodiscard]] const SymbolTable& symbols() const noexcept { return file->symbols; }
 };
 
 struct IncludeLink {
@@ -63,7 +77,10 @@ struct IncludeContext {
 struct DocumentAnalysis {
     Analysis analysis;
     IncludeContext includes;
+    IncludeReads reads;
 };
+
+class IncludeCache;
 
 struct IncludedDefinition {
     const IncludedDocument* document;
@@ -76,8 +93,10 @@ struct IncludeTarget {
     Span span;
 };
 
+// With a cache, included files are shared with the other analyses that use it; the result is
+// the same as without one.
 [[nodiscard]] DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& options,
-                                                FileLoader& loader);
+                                                FileLoader& loader, IncludeCache* cache = nullptr);
 [[nodiscard]] std::optional<IncludedDefinition> find_definition_in_includes(const IncludeContext& context,
                                                                           std::string_view name);
 [[nodiscard]] std::optional<IncludeTarget> include_link_at(const IncludeContext& context, std::size_t offset);
