@@ -30,7 +30,9 @@ class Session:
     def __init__(self, binary):
         self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
-        self.buffer = b""
+        # A bytearray grows in place: appending pipe-sized chunks to bytes would copy the whole
+        # buffer each time, quadratic in a reply of a hundred megabytes.
+        self.buffer = bytearray()
         self.next_id = 1
 
     def send(self, message):
@@ -57,7 +59,7 @@ class Session:
                 length = int(self.buffer[:end].split(b":")[1])
                 if len(self.buffer) >= end + 4 + length:
                     body = self.buffer[end + 4:end + 4 + length]
-                    self.buffer = self.buffer[end + 4 + length:]
+                    del self.buffer[:end + 4 + length]
                     return json.loads(body)
             left = deadline - time.monotonic()
             if left <= 0:
