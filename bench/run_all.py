@@ -178,7 +178,8 @@ def server_scenario(binary, *arguments):
     if status != 0:
         sys.exit("server_bench.py %s failed:\n%s" % (arguments[0], result.output[-2000:]))
     line = [l for l in result.output.splitlines() if l.startswith(arguments[0] + " ")][-1]
-    return dict(field.split("=", 1) for field in line.split()[1:])
+    # A value may hold spaces (a quoted message): each one runs up to the next " key=".
+    return dict(re.findall(r"(\w[\w-]*)=(.*?)(?= \w[\w-]*=|$)", line[len(arguments[0]) + 1:]))
 
 
 def seconds(value):
