@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,12 @@ void collect_statements(std::string_view text, TSNode node, std::vector<SpannedS
     });
 }
 
-std::vector<SpannedStatement> parse_statements(std::string_view text) { return parse_text(text).statements; }
+std::vector<SpannedStatement> parse_statements(std::string_view text) {
+    if (std::optional<std::vector<SpannedStatement>> scanned = scan_statements(text)) {
+        return std::move(*scanned);
+    }
+    return parse_text(text).statements;
+}
 
 ParsedText parse_text(std::string_view text) {
     ParsedText parsed{{}, parse_tree(text)};
@@ -76,16 +82,20 @@ ParsedText parse_text(std::string_view text) {
 
 Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree,
                            const std::vector<SpannedStatement>& statements) {
-    const TSNode root = ts_tree_root_node(tree.get());
     SymbolBuild build = build_symbols(statements, extracted);
 
     std::vector<NetlistDiagnostic> diagnostics;
-    collect_syntax_diagnostics(text.size(), root, diagnostics);
+    // Without a tree the text was scanned: it has no syntax error.
+    if (tree.get() != nullptr) {
+        collect_syntax_diagnostics(text.size(), ts_tree_root_node(tree.get()), diagnostics);
+    }
     // A command script is not read as circuit lines, so none of its lines is a syntax error.
-    if (const std::vector<Span> scripts = control_scripts(text); !scripts.empty()) {
-        std::erase_if(diagnostics, [&](const NetlistDiagnostic& diagnostic) {
-            return in_control_script(scripts, diagnostic.span.start);
-        });
+    if (!diagnostics.empty()) {
+        if (const std::vector<Span> scripts = control_scripts(text); !scripts.empty()) {
+            std::erase_if(diagnostics, [&](const NetlistDiagnostic& diagnostic) {
+                return in_control_script(scripts, diagnostic.span.start);
+            });
+        }
     }
     diagnostics.insert(diagnostics.end(), std::make_move_iterator(build.diagnostics.begin()),
                        std::make_move_iterator(build.diagnostics.end()));

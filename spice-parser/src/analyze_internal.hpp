@@ -6,6 +6,7 @@
 #include <tree_sitter/api.h>
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,12 @@ template <typename Visit>
 void walk_preorder(TSNode root, Visit&& visit);
 
 void collect_statements(std::string_view text, TSNode node, std::vector<SpannedStatement>& statements);
+
+// The statements of a text in which the grammar's lexer finds a token at the start of every
+// line, read straight from the lines: the library's parse of such a text has exactly those line
+// nodes and no error or missing node, so it would give the same statements and no syntax
+// diagnostic. Nothing when some line starts no token, where the library's error recovery decides.
+[[nodiscard]] std::optional<std::vector<SpannedStatement>> scan_statements(std::string_view text);
 
 void push_syntax_diagnostic(std::size_t text_length, TSNode node, std::string_view message,
                             std::vector<NetlistDiagnostic>& diagnostics);

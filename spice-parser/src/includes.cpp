@@ -1,6 +1,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "analyze_internal.hpp"
 #include "spice/analysis.hpp"
 #include "spice/include_cache.hpp"
 #include "spice/include_resolution.hpp"
@@ -68,9 +69,15 @@ DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& 
     IncludeContext includes;
     IncludeReader reader(loader, cache, options, extracted);
     {
-        // One parse serves both the statements and the root's tree; the result is the same as
-        // parsing again for the analysis.
-        ParsedText parsed = parse_text(text);
+        // A text whose every line the grammar lexes is read without the library: the analysis
+        // is the same, only without a parse tree, which no caller reads. Otherwise one parse
+        // serves both the statements and the root's tree.
+        ParsedText parsed;
+        if (std::optional<std::vector<SpannedStatement>> scanned = scan_statements(text)) {
+            parsed.statements = std::move(*scanned);
+        } else {
+            parsed = parse_text(text);
+        }
         analysis = analyze_parsed(text, options.dialect, parsed.statements, std::move(parsed.tree), extracted);
         includes = resolve_includes(parsed.statements, options, reader);
     }
