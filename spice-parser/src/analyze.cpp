@@ -81,29 +81,20 @@ ParsedText parse_text(std::string_view text) {
 }
 
 Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree,
-                           const std::vector<SpannedStatement>& statements) {
-    SymbolBuild build = build_symbols(statements, extracted);
+                           const std::vector<SpannedStatement>& statements, SymbolDiagnostics symbol_diagnostics) {
+    SymbolBuild build = build_symbols(statements, extracted, symbol_diagnostics);
+    std::size_t omitted = build.omitted_diagnostics;
 
     std::vector<NetlistDiagnostic> diagnostics;
-    // Without a tree the text was scanned: it has no syntax error.
     if (tree.get() != nullptr) {
-        collect_syntax_diagnostics(text.size(), ts_tree_root_node(tree.get()), diagnostics);
-    }
-    // A command script is not read as circuit lines, so none of its lines is a syntax error.
-    if (!diagnostics.empty()) {
-        if (const std::vector<Span> scripts = control_scripts(text); !scripts.empty()) {
-            std::erase_if(diagnostics, [&](const NetlistDiagnostic& diagnostic) {
-                return in_control_script(scripts, diagnostic.span.start);
-            });
-        }
+        diagnostics = first_syntax_diagnostics(text, ts_tree_root_node(tree.get()), KEPT_DIAGNOSTICS_PER_KIND, omitted);
     }
     diagnostics.insert(diagnostics.end(), std::make_move_iterator(build.diagnostics.begin()),
                        std::make_move_iterator(build.diagnostics.end()));
     sort_diagnostics(diagnostics);
     dedup_diagnostics(diagnostics);
 
-    return Analysis{std::move(diagnostics), std::move(build.table), std::move(tree), extracted, dialect,
-                    build.omitted_diagnostics};
+    return Analysis{std::move(diagnostics), std::move(build.table), std::move(tree), extracted, dialect, omitted};
 }
 
 Analysis analyze_parsed(std::string_view text, Dialect dialect, const std::vector<SpannedStatement>& statements,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "spice/analysis.hpp"
+#include "symbol_build.hpp"
 
 namespace spice {
 
@@ -45,8 +46,15 @@ void push_syntax_diagnostic(std::size_t text_length, TSNode node, std::string_vi
 void collect_syntax_diagnostics(std::size_t text_length, TSNode node,
                                 std::vector<NetlistDiagnostic>& diagnostics);
 
+// The syntax diagnostics of the tree (outside command scripts), ordered and de-duplicated: the
+// first `keep` of them; adds the number of the others to `omitted`.
+[[nodiscard]] std::vector<NetlistDiagnostic> first_syntax_diagnostics(std::string_view text, TSNode root,
+                                                                      std::size_t keep, std::size_t& omitted);
+
+// Without a tree, the text has no syntax error (see scan_statements).
 [[nodiscard]] Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree,
-                                         const std::vector<SpannedStatement>& statements);
+                                         const std::vector<SpannedStatement>& statements,
+                                         SymbolDiagnostics symbol_diagnostics = SymbolDiagnostics::All);
 
 // Ends the process: `message` and a line feed on standard error, exit status 101.
 [[noreturn]] void exit_internal_failure(std::string_view message) noexcept;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "element_scopes.hpp"
+#include "symbol_build.hpp"
 #include "spice/seeded_hash.hpp"
 #include "spice/symbols.hpp"
 #include "spice/text.hpp"
@@ -231,8 +232,12 @@ struct OpenSubckt {
 
 class SymbolBuilder {
 public:
-    SymbolBuilder(const std::vector<SpannedStatement>& statements, bool extracted)
-        : statements_(statements), extracted_(extracted), elements_(statements) {}
+    SymbolBuilder(const std::vector<SpannedStatement>& statements, bool extracted, SymbolDiagnostics diagnostics)
+        : statements_(statements),
+          extracted_(extracted),
+          duplicates_(!extracted && diagnostics != SymbolDiagnostics::None),
+          diagnostics_(diagnostics),
+          elements_(statements) {}
 
     SymbolBuild run() && {
         reserve();
@@ -267,7 +272,9 @@ private:
         }
         build_.table.occurrences.reserve(definitions + elements + references);
         build_.table.outline.reserve(definitions + elements);
-        elements_.reserve(elements);
+        if (duplicates_) {
+            elements_.reserve(elements);
+        }
     }
 
     void finish() {
@@ -275,11 +282,14 @@ private:
             build_.table.outline.push_back(std::move(*open_entry_));
             open_entry_.reset();
         }
+        if (diagnostics_ == SymbolDiagnostics::None) {
+            return;
+        }
         for (const OpenSubckt& open : stack_) {
             build_.diagnostics.push_back(NetlistDiagnostic{"missing .ends for subcircuit", std::nullopt,
                                                            open.statement_span, Severity::Error, std::nullopt});
         }
-        if (!extracted_) {
+        if (duplicates_) {
             if (scopes_.has_branches()) {
                 elements_.mark_nested_collisions(scopes_.extents());
             }
@@ -295,6 +305,9 @@ private:
                                                                "spice/duplicate-name", span, Severity::Warning,
                                                                std::nullopt});
             }
+        }
+        if (diagnostics_ != SymbolDiagnostics::All) {
+            return;
         }
         std::vector<NetlistDiagnostic> unknown = check_unknown_models(build_.table);
         build_.diagnostics.insert(build_.diagnostics.end(), std::make_move_iterator(unknown.begin()),
@@ -330,6 +343,9 @@ private:
 
     void on(const stmt::Ends&, Span line) {
         if (stack_.empty()) {
+            if (diagnostics_ == SymbolDiagnostics::None) {
+                return;
+            }
             build_.diagnostics.push_back(
                 NetlistDiagnostic{"unexpected .ends without .subckt", std::nullopt, line, Severity::Error, std::nullopt});
             return;
@@ -359,7 +375,9 @@ private:
             }
             return;
         }
-        elements_.add(current_, scopes_.current());
+        if (duplicates_) {
+            elements_.add(current_, scopes_.current());
+        }
         record(instance.name, instance.name_span, line, NameKind::Instance);
         place(instance.name, instance.name_span, line, NameKind::Instance);
         if (const auto& ref = instance.model_ref) {
@@ -378,6 +396,8 @@ private:
 
     const std::vector<SpannedStatement>& statements_;
     bool extracted_;
+    bool duplicates_;  // full mode, with diagnostics
+    SymbolDiagnostics diagnostics_;
     std::size_t current_ = 0;
     SymbolBuild build_;
     std::vector<OpenSubckt> stack_;
@@ -389,7 +409,12 @@ private:
 }  // namespace
 
 SymbolBuild build_symbols(const std::vector<SpannedStatement>& statements, bool extracted) {
-    return SymbolBuilder(statements, extracted).run();
+    return build_symbols(statements, extracted, SymbolDiagnostics::All);
+}
+
+SymbolBuild build_symbols(const std::vector<SpannedStatement>& statements, bool extracted,
+                          SymbolDiagnostics diagnostics) {
+    return SymbolBuilder(statements, extracted, diagnostics).run();
 }
 
 }  // namespace spice

@@ -14,6 +14,7 @@
 
 #include "../src/analyze_internal.hpp"
 #include "spice/analysis.hpp"
+#include "spice/includes.hpp"
 
 namespace spice {
 namespace {
@@ -117,6 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"Nul", "R1 a\0R2 b\n"sv, false},
         ScanCase{"ByteOrderMark", "\xef\xbb\xbfR1 a\n", false}));
 
+class NoFiles : public FileLoader {
+public:
+    std::optional<std::string> load(const std::filesystem::path&) override { return std::nullopt; }
+};
+
 struct Expected {
     std::string message;
     Span span;
@@ -219,6 +225,28 @@ TEST(AnalyzeText, EmptyText) {
     const TSNode root = ts_tree_root_node(analysis.tree.get());
     EXPECT_STREQ(ts_node_type(root), "source_file");
     EXPECT_EQ(ts_node_child_count(root), 0u);
+}
+
+// Past the limit, syntax errors are counted, not kept: those kept are the first of the whole
+// ordered list, in the analysis of a text and in that of a document.
+TEST(AnalyzeText, SyntaxErrorsPastTheLimitAreCountedNotKept) {
+    std::string text;
+    for (std::size_t i = 0; i < KEPT_DIAGNOSTICS_PER_KIND + 5; ++i) text += "&R" + std::to_string(i) + " a\n";
+    ParsedText parsed = parse_text(text);
+    std::vector<NetlistDiagnostic> whole;
+    collect_syntax_diagnostics(text.size(), ts_tree_root_node(parsed.tree.get()), whole);
+    sort_diagnostics(whole);
+    dedup_diagnostics(whole);
+    ASSERT_EQ(whole.size(), KEPT_DIAGNOSTICS_PER_KIND + 5);
+    whole.resize(KEPT_DIAGNOSTICS_PER_KIND);
+
+    const Analysis analysis = analyze(text);
+    EXPECT_EQ(analysis.omitted_diagnostics, 5U);
+    EXPECT_EQ(analysis.diagnostics, whole);
+    NoFiles loader;
+    const DocumentAnalysis document = analyze_document(text, AnalysisOptions{}, loader);
+    EXPECT_EQ(document.analysis.omitted_diagnostics, 5U);
+    EXPECT_EQ(document.analysis.diagnostics, whole);
 }
 
 TEST(AnalyzeText, KeepsFlagsAndUsesTheStatementsPassedIn) {
@@ -372,7 +400,8 @@ TEST(Robustness, ManyErrorLinesAndLongLines) {
     ASSERT_FALSE(statements.empty());
     EXPECT_EQ(statements.back().span.end, text.size() - 1);
     for (const auto& d : analysis.diagnostics) EXPECT_LE(d.span.end, text.size());
-    EXPECT_GE(analysis.diagnostics.size(), 50000u);
+    // Found, whether kept or only counted past the limit.
+    EXPECT_GE(analysis.diagnostics.size() + analysis.omitted_diagnostics, 50000u);
 }
 
 TEST(Concurrency, CallsOnSeveralThreadsAgree) {
