@@ -82,7 +82,11 @@ ParsedText parse_text(std::string_view text) {
 
 Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree,
                            const std::vector<SpannedStatement>& statements, SymbolDiagnostics symbol_diagnostics) {
-    SymbolBuild build = build_symbols(statements, extracted, symbol_diagnostics);
+    return finish_analysis(text, dialect, extracted, std::move(tree),
+                           build_symbols(statements, extracted, symbol_diagnostics));
+}
+
+Analysis finish_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree, SymbolBuild build) {
     std::size_t omitted = build.omitted_diagnostics;
 
     std::vector<NetlistDiagnostic> diagnostics;

@@ -6,6 +6,7 @@
 #include <tree_sitter/api.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,21 @@ void collect_statements(std::string_view text, TSNode node, std::vector<SpannedS
 // nodes and no error or missing node, so it would give the same statements and no syntax
 // diagnostic. Nothing when some line starts no token, where the library's error recovery decides.
 [[nodiscard]] std::optional<std::vector<SpannedStatement>> scan_statements(std::string_view text);
+
+// The same road one statement at a time: whether the text can be scanned, with the number of
+// its element and directive lines (the lines of a command script among them), and then the
+// statements themselves, in text order, each handed over once made.
+struct StatementLineCounts {
+    std::size_t elements = 0;
+    std::size_t directives = 0;
+};
+[[nodiscard]] std::optional<StatementLineCounts> count_statement_lines(std::string_view text);
+// Only for a text that count_statement_lines answered.
+void scan_each_statement(std::string_view text, const std::function<void(SpannedStatement&&)>& visit);
+
+// The Analysis of a built table and the syntax diagnostics of `tree` (none without one).
+[[nodiscard]] Analysis finish_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree,
+                                       SymbolBuild build);
 
 void push_syntax_diagnostic(std::size_t text_length, TSNode node, std::string_view message,
                             std::vector<NetlistDiagnostic>& diagnostics);

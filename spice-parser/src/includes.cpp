@@ -70,19 +70,29 @@ DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& 
     Analysis analysis;
     IncludeContext includes;
     IncludeReader reader(loader, cache, options, extracted);
-    {
-        // A text whose every line the grammar lexes is read without the library: the analysis
-        // is the same, only without a parse tree, which no caller reads. Otherwise one parse
-        // serves both the statements and the root's tree.
-        ParsedText parsed;
-        if (std::optional<std::vector<SpannedStatement>> scanned = scan_statements(text)) {
-            parsed.statements = std::move(*scanned);
-        } else {
-            parsed = parse_text(text);
-        }
-        // Unknown models wait for the included files, which may define them.
+    // Unknown models wait for the included files, which may define them.
+    constexpr SymbolDiagnostics root_diagnostics = SymbolDiagnostics::WithoutUnknownModels;
+    if (const std::optional<StatementLineCounts> lines = count_statement_lines(text)) {
+        // A text whose every line the grammar lexes is read line by line, without the library,
+        // and each statement goes into the table as it is read: only the include directives
+        // are kept. The analysis is the same, only without a parse tree, which no caller reads.
+        StreamedSymbolBuild build(text, extracted, root_diagnostics,
+                                  SymbolCounts{lines->directives, lines->elements, lines->elements});
+        std::vector<SpannedStatement> directives;
+        scan_each_statement(text, [&](SpannedStatement&& spanned) {
+            build.add(spanned);
+            if (std::holds_alternative<stmt::Include>(spanned.statement) ||
+                std::holds_alternative<stmt::LibInclude>(spanned.statement)) {
+                directives.push_back(std::move(spanned));
+            }
+        });
+        analysis = finish_analysis(text, options.dialect, extracted, ParseTree{}, std::move(build).finish());
+        includes = resolve_includes(directives, options, reader);
+    } else {
+        // One parse serves both the statements and the root's tree.
+        ParsedText parsed = parse_text(text);
         analysis = assemble_analysis(text, options.dialect, extracted, std::move(parsed.tree), parsed.statements,
-                                     SymbolDiagnostics::WithoutUnknownModels);
+                                     root_diagnostics);
         includes = resolve_includes(parsed.statements, options, reader);
     }
 

@@ -74,30 +74,46 @@ bool for_each_statement_line(std::string_view text, Visit&& visit) {
 
 }  // namespace
 
-std::optional<std::vector<SpannedStatement>> scan_statements(std::string_view text) {
+std::optional<StatementLineCounts> count_statement_lines(std::string_view text) {
     // A U+0000 ends a token in the middle of a line, a byte-order mark at the start is skipped by
     // the library itself, and the library reads no more than 4 GiB: all left to the library.
     if (text.size() > std::numeric_limits<std::uint32_t>::max() ||
         std::memchr(text.data(), '\0', text.size()) != nullptr || text.starts_with("\xEF\xBB\xBF")) {
         return std::nullopt;
     }
-    // Counting first is cheap; growing the list instead would copy it and touch about twice its
-    // memory.
-    std::size_t count = 0;
-    if (!for_each_statement_line(text, [&](std::size_t, std::size_t) { ++count; })) {
+    StatementLineCounts counts;
+    const bool lexed = for_each_statement_line(text, [&](std::size_t start, std::size_t) {
+        ++(text[start] == '.' ? counts.directives : counts.elements);
+    });
+    if (!lexed) {
         return std::nullopt;
     }
-    std::vector<SpannedStatement> statements;
-    statements.reserve(count);
-    advise_huge_pages(statements.data(), count * sizeof(SpannedStatement));
+    return counts;
+}
+
+void scan_each_statement(std::string_view text, const std::function<void(SpannedStatement&&)>& visit) {
     // The lines of a command script are no circuit lines: they give no statement.
     const std::vector<Span> scripts = control_scripts(text);
     for_each_statement_line(text, [&](std::size_t start, std::size_t end) {
         if (!scripts.empty() && in_control_script(scripts, start)) {
             return;
         }
-        statements.push_back(SpannedStatement{Span{start, end}, parse_statement(text, start, end)});
+        visit(SpannedStatement{Span{start, end}, parse_statement(text, start, end)});
     });
+}
+
+std::optional<std::vector<SpannedStatement>> scan_statements(std::string_view text) {
+    const std::optional<StatementLineCounts> counts = count_statement_lines(text);
+    if (!counts) {
+        return std::nullopt;
+    }
+    // Counting first is cheap; growing the list instead would copy it and touch about twice its
+    // memory.
+    const std::size_t count = counts->directives + counts->elements;
+    std::vector<SpannedStatement> statements;
+    statements.reserve(count);
+    advise_huge_pages(statements.data(), count * sizeof(SpannedStatement));
+    scan_each_statement(text, [&](SpannedStatement&& statement) { statements.push_back(std::move(statement)); });
     return statements;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,33 @@ enum class SymbolDiagnostics : std::uint8_t { All, WithoutUnknownModels, None };
 
 [[nodiscard]] SymbolBuild build_symbols(const std::vector<SpannedStatement>& statements, bool extracted,
                                         SymbolDiagnostics diagnostics);
+
+// How many statements of each sort a build will see, or more: the sizes its lists are made for.
+struct SymbolCounts {
+    std::size_t definitions = 0;  // .subckt, .model, .param
+    std::size_t elements = 0;
+    std::size_t references = 0;  // elements with a model or subcircuit
+};
+
+class SymbolBuilder;
+
+// The same build as build_symbols, fed one statement at a time in text order, so that the
+// statements need not all be held at once: each may go as soon as it was added. The names of
+// elements are kept as views of `text`, the document the statements were read from.
+class StreamedSymbolBuild {
+public:
+    StreamedSymbolBuild(std::string_view text, bool extracted, SymbolDiagnostics diagnostics,
+                        const SymbolCounts& bounds);
+    StreamedSymbolBuild(const StreamedSymbolBuild&) = delete;
+    StreamedSymbolBuild& operator=(const StreamedSymbolBuild&) = delete;
+    ~StreamedSymbolBuild();
+
+    void add(const SpannedStatement& statement);
+    [[nodiscard]] SymbolBuild finish() &&;
+
+private:
+    std::unique_ptr<SymbolBuilder> builder_;
+};
 
 // The unknown-model warnings of `table` that the document analysis keeps, which are those
 // check_unknown_models gives less the ones whose quoted name `defined_elsewhere` (or the table
