@@ -1,17 +1,17 @@
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "element_scopes.hpp"
-#include "symbol_build.hpp"
 #include "spice/seeded_hash.hpp"
 #include "spice/symbols.hpp"
 #include "spice/text.hpp"
+#include "symbol_build.hpp"
 
 namespace spice {
 
@@ -56,7 +56,6 @@ int compare_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
 // name in a statement or in the document, which outlive the index.
 class ElementIndex {
 public:
-
     void reserve(std::size_t elements) {
         uses_.reserve(elements);
         rehash(capacity_for(elements));
