@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,12 @@ void collect_statements(std::string_view text, TSNode node, std::vector<SpannedS
     });
 }
 
-std::vector<SpannedStatement> parse_statements(std::string_view text) { return parse_text(text).statements; }
+std::vector<SpannedStatement> parse_statements(std::string_view text) {
+    if (std::optional<std::vector<SpannedStatement>> scanned = scan_statements(text)) {
+        return std::move(*scanned);
+    }
+    return parse_text(text).statements;
+}
 
 ParsedText parse_text(std::string_view text) {
     ParsedText parsed{{}, parse_tree(text)};
@@ -75,25 +81,24 @@ ParsedText parse_text(std::string_view text) {
 }
 
 Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree,
-                           const std::vector<SpannedStatement>& statements) {
-    const TSNode root = ts_tree_root_node(tree.get());
-    SymbolBuild build = build_symbols(statements, extracted);
+                           const std::vector<SpannedStatement>& statements, SymbolDiagnostics symbol_diagnostics) {
+    return finish_analysis(text, dialect, extracted, std::move(tree),
+                           build_symbols(statements, extracted, symbol_diagnostics));
+}
+
+Analysis finish_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree, SymbolBuild build) {
+    std::size_t omitted = build.omitted_diagnostics;
 
     std::vector<NetlistDiagnostic> diagnostics;
-    collect_syntax_diagnostics(text.size(), root, diagnostics);
-    // A command script is not read as circuit lines, so none of its lines is a syntax error.
-    if (const std::vector<Span> scripts = control_scripts(text); !scripts.empty()) {
-        std::erase_if(diagnostics, [&](const NetlistDiagnostic& diagnostic) {
-            return in_control_script(scripts, diagnostic.span.start);
-        });
+    if (tree.get() != nullptr) {
+        diagnostics = first_syntax_diagnostics(text, ts_tree_root_node(tree.get()), KEPT_DIAGNOSTICS_PER_KIND, omitted);
     }
     diagnostics.insert(diagnostics.end(), std::make_move_iterator(build.diagnostics.begin()),
                        std::make_move_iterator(build.diagnostics.end()));
     sort_diagnostics(diagnostics);
     dedup_diagnostics(diagnostics);
 
-    return Analysis{std::move(diagnostics), std::move(build.table), std::move(tree), extracted, dialect,
-                    build.omitted_diagnostics};
+    return Analysis{std::move(diagnostics), std::move(build.table), std::move(tree), extracted, dialect, omitted};
 }
 
 Analysis analyze_parsed(std::string_view text, Dialect dialect, const std::vector<SpannedStatement>& statements,

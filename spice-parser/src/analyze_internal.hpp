@@ -6,10 +6,13 @@
 #include <tree_sitter/api.h>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "spice/analysis.hpp"
+#include "symbol_build.hpp"
 
 namespace spice {
 
@@ -33,13 +36,41 @@ void walk_preorder(TSNode root, Visit&& visit);
 
 void collect_statements(std::string_view text, TSNode node, std::vector<SpannedStatement>& statements);
 
+// The statements of a text in which the grammar's lexer finds a token at the start of every
+// line, read straight from the lines: the library's parse of such a text has exactly those line
+// nodes and no error or missing node, so it would give the same statements and no syntax
+// diagnostic. Nothing when some line starts no token, where the library's error recovery decides.
+[[nodiscard]] std::optional<std::vector<SpannedStatement>> scan_statements(std::string_view text);
+
+// The same road one statement at a time: whether the text can be scanned, with the number of
+// its element and directive lines (the lines of a command script among them), and then the
+// statements themselves, in text order, each handed over once made.
+struct StatementLineCounts {
+    std::size_t elements = 0;
+    std::size_t directives = 0;
+};
+[[nodiscard]] std::optional<StatementLineCounts> count_statement_lines(std::string_view text);
+// Only for a text that count_statement_lines answered.
+void scan_each_statement(std::string_view text, const std::function<void(SpannedStatement&&)>& visit);
+
+// The Analysis of a built table and the syntax diagnostics of `tree` (none without one).
+[[nodiscard]] Analysis finish_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree,
+                                       SymbolBuild build);
+
 void push_syntax_diagnostic(std::size_t text_length, TSNode node, std::string_view message,
                             std::vector<NetlistDiagnostic>& diagnostics);
 void collect_syntax_diagnostics(std::size_t text_length, TSNode node,
                                 std::vector<NetlistDiagnostic>& diagnostics);
 
+// The syntax diagnostics of the tree (outside command scripts), ordered and de-duplicated: the
+// first `keep` of them; adds the number of the others to `omitted`.
+[[nodiscard]] std::vector<NetlistDiagnostic> first_syntax_diagnostics(std::string_view text, TSNode root,
+                                                                      std::size_t keep, std::size_t& omitted);
+
+// Without a tree, the text has no syntax error (see scan_statements).
 [[nodiscard]] Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree,
-                                         const std::vector<SpannedStatement>& statements);
+                                         const std::vector<SpannedStatement>& statements,
+                                         SymbolDiagnostics symbol_diagnostics = SymbolDiagnostics::All);
 
 // Ends the process: `message` and a line feed on standard error, exit status 101.
 [[noreturn]] void exit_internal_failure(std::string_view message) noexcept;

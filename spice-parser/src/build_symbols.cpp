@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "spice/seeded_hash.hpp"
 #include "spice/symbols.hpp"
 #include "spice/text.hpp"
+#include "symbol_build.hpp"
 
 namespace spice {
 
@@ -50,38 +52,35 @@ int compare_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
 // The duplicate check's map from (scope, lower-cased element name) to every use of that name.
 // Netlists extracted from a layout hold millions of element lines, nearly all with distinct
 // names, so this is an open-addressing table of small slots over a flat list of first uses
-// rather than a map with one allocation per name. Keys are not copied: a use refers to its statement.
+// rather than a map with one allocation per name. Keys are not copied: a use holds a view of its
+// name in a statement or in the document, which outlive the index.
 class ElementIndex {
 public:
-    explicit ElementIndex(const std::vector<SpannedStatement>& statements) : statements_(statements) {}
-
     void reserve(std::size_t elements) {
         uses_.reserve(elements);
         rehash(capacity_for(elements));
     }
 
-    // Records the element of statements[index] in `scope`.
-    void add(std::size_t index, std::uint32_t scope) {
+    // Records the element `name`, written at `name_span`, in `scope`.
+    void add(std::string_view name, Span name_span, std::uint32_t scope) {
         if ((uses_.size() + 1) * 4 > slots_.size() * 3) {
             rehash(capacity_for(uses_.size() + 1));
         }
-        const stmt::Instance& element = instance(index);
-        const std::uint64_t hash = element_hash(scope, element.name);
+        const std::uint64_t hash = element_hash(scope, name);
         for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
             const std::uint32_t held = slots_[slot];
             if (held == empty) {
                 slots_[slot] = static_cast<std::uint32_t>(uses_.size());
-                uses_.push_back(Uses{hash, index, scope, no_more});
+                uses_.push_back(Uses{hash, name, name_span, scope, no_more});
                 return;
             }
             Uses& uses = uses_[held];
-            if (uses.hash == hash && uses.scope == scope &&
-                equals_ignore_ascii_case(instance(uses.index).name, element.name)) {
+            if (uses.hash == hash && uses.scope == scope && equals_ignore_ascii_case(uses.name, name)) {
                 if (uses.more == no_more) {
                     uses.more = static_cast<std::uint32_t>(more_.size());
                     more_.emplace_back();
                 }
-                more_[uses.more].push_back(element.name_span);
+                more_[uses.more].push_back(name_span);
                 return;
             }
         }
@@ -94,13 +93,13 @@ public:
     void mark_nested_collisions(const std::vector<ElementScopes::Extent>& extents) {
         std::vector<std::uint64_t> hashes(uses_.size());
         for (std::size_t i = 0; i < uses_.size(); ++i) {
-            hashes[i] = name_hash(instance(uses_[i].index).name);
+            hashes[i] = name_hash(uses_[i].name);
         }
         const auto same_name_order = [&](std::uint32_t a, std::uint32_t b) {
             if (hashes[a] != hashes[b]) {
                 return hashes[a] < hashes[b] ? -1 : 1;
             }
-            return compare_ignore_ascii_case(instance(uses_[a].index).name, instance(uses_[b].index).name);
+            return compare_ignore_ascii_case(uses_[a].name, uses_[b].name);
         };
         std::vector<std::uint32_t> order(uses_.size());
         std::iota(order.begin(), order.end(), 0U);
@@ -137,12 +136,11 @@ public:
             if (uses.more == no_more && !(i < colliding_.size() && colliding_[i])) {
                 continue;
             }
-            const stmt::Instance& first = instance(uses.index);
-            spans.assign(1, first.name_span);
+            spans.assign(1, uses.first);
             if (uses.more != no_more) {
                 spans.insert(spans.end(), more_[uses.more].begin(), more_[uses.more].end());
             }
-            visit(std::string_view(first.name), spans);
+            visit(uses.name, spans);
         }
     }
 
@@ -152,7 +150,8 @@ private:
 
     struct Uses {
         std::uint64_t hash;
-        std::size_t index;  // statement of the first use
+        std::string_view name;  // as first written
+        Span first;
         std::uint32_t scope;
         std::uint32_t more;  // list of the later uses in more_, or no_more
     };
@@ -163,10 +162,6 @@ private:
             capacity *= 2;
         }
         return capacity;
-    }
-
-    const stmt::Instance& instance(std::size_t index) const {
-        return std::get<stmt::Instance>(statements_[index].statement);
     }
 
     void rehash(std::size_t capacity) {
@@ -184,7 +179,6 @@ private:
         }
     }
 
-    const std::vector<SpannedStatement>& statements_;
     std::vector<std::uint32_t> slots_;
     std::size_t mask_ = 0;
     std::vector<Uses> uses_;
@@ -224,62 +218,59 @@ private:
     std::size_t dropped_ = 0;
 };
 
+// Copied: a statement need not outlive its turn in the build.
 struct OpenSubckt {
-    std::string_view name;
+    std::string name;
     Span statement_span;
 };
 
+}  // namespace
+
 class SymbolBuilder {
 public:
-    SymbolBuilder(const std::vector<SpannedStatement>& statements, bool extracted)
-        : statements_(statements), extracted_(extracted), elements_(statements) {}
+    SymbolBuilder(bool extracted, SymbolDiagnostics diagnostics, std::optional<std::string_view> text)
+        : extracted_(extracted),
+          duplicates_(!extracted && diagnostics != SymbolDiagnostics::None),
+          diagnostics_(diagnostics),
+          text_(text) {}
 
-    SymbolBuild run() && {
-        reserve();
-        for (current_ = 0; current_ < statements_.size(); ++current_) {
-            const SpannedStatement& spanned = statements_[current_];
-            std::visit([&](const auto& statement) { on(statement, spanned.span); }, spanned.statement);
+    // Sized up front: reallocating these lists while they grow to millions of entries would
+    // cost more than filling them. Capacity never filled is never touched either.
+    void reserve(const SymbolCounts& counts) {
+        if (extracted_) {
+            build_.table.occurrences.reserve(counts.definitions);
+            return;
         }
-        finish();
+        build_.table.occurrences.reserve(counts.definitions + counts.elements + counts.references);
+        build_.table.outline.reserve(counts.definitions + counts.elements);
+        if (duplicates_) {
+            elements_.reserve(counts.elements);
+        }
+    }
+
+    void add(const SpannedStatement& spanned) {
+        std::visit([&](const auto& statement) { on(statement, spanned.span); }, spanned.statement);
+    }
+
+    SymbolBuild finish() && {
+        finish_lists();
         return std::move(build_);
     }
 
 private:
-    // Sized from the statements up front: reallocating these lists while they grow to millions
-    // of entries would cost more than filling them.
-    void reserve() {
-        std::size_t definitions = 0;
-        std::size_t elements = 0;
-        std::size_t references = 0;
-        for (const SpannedStatement& spanned : statements_) {
-            if (const auto* instance = std::get_if<stmt::Instance>(&spanned.statement)) {
-                ++elements;
-                references += instance->model_ref ? 1 : 0;
-            } else if (std::holds_alternative<stmt::Subckt>(spanned.statement) ||
-                       std::holds_alternative<stmt::Model>(spanned.statement) ||
-                       std::holds_alternative<stmt::Param>(spanned.statement)) {
-                ++definitions;
-            }
-        }
-        if (extracted_) {
-            build_.table.occurrences.reserve(definitions);
-            return;
-        }
-        build_.table.occurrences.reserve(definitions + elements + references);
-        build_.table.outline.reserve(definitions + elements);
-        elements_.reserve(elements);
-    }
-
-    void finish() {
+    void finish_lists() {
         if (open_entry_) {
             build_.table.outline.push_back(std::move(*open_entry_));
             open_entry_.reset();
+        }
+        if (diagnostics_ == SymbolDiagnostics::None) {
+            return;
         }
         for (const OpenSubckt& open : stack_) {
             build_.diagnostics.push_back(NetlistDiagnostic{"missing .ends for subcircuit", std::nullopt,
                                                            open.statement_span, Severity::Error, std::nullopt});
         }
-        if (!extracted_) {
+        if (duplicates_) {
             if (scopes_.has_branches()) {
                 elements_.mark_nested_collisions(scopes_.extents());
             }
@@ -295,6 +286,9 @@ private:
                                                                "spice/duplicate-name", span, Severity::Warning,
                                                                std::nullopt});
             }
+        }
+        if (diagnostics_ != SymbolDiagnostics::All) {
+            return;
         }
         std::vector<NetlistDiagnostic> unknown = check_unknown_models(build_.table);
         build_.diagnostics.insert(build_.diagnostics.end(), std::make_move_iterator(unknown.begin()),
@@ -330,6 +324,9 @@ private:
 
     void on(const stmt::Ends&, Span line) {
         if (stack_.empty()) {
+            if (diagnostics_ == SymbolDiagnostics::None) {
+                return;
+            }
             build_.diagnostics.push_back(
                 NetlistDiagnostic{"unexpected .ends without .subckt", std::nullopt, line, Severity::Error, std::nullopt});
             return;
@@ -359,7 +356,12 @@ private:
             }
             return;
         }
-        elements_.add(current_, scopes_.current());
+        if (duplicates_) {
+            // The index keeps the name: a view of the document when the statement goes away.
+            const std::string_view name =
+                text_ ? text_->substr(instance.name_span.start, instance.name.size()) : std::string_view(instance.name);
+            elements_.add(name, instance.name_span, scopes_.current());
+        }
         record(instance.name, instance.name_span, line, NameKind::Instance);
         place(instance.name, instance.name_span, line, NameKind::Instance);
         if (const auto& ref = instance.model_ref) {
@@ -376,9 +378,10 @@ private:
     void on(const stmt::Conditional& conditional, Span) { scopes_.on(conditional); }
     void on(const stmt::Other&, Span) {}
 
-    const std::vector<SpannedStatement>& statements_;
     bool extracted_;
-    std::size_t current_ = 0;
+    bool duplicates_;  // full mode, with diagnostics
+    SymbolDiagnostics diagnostics_;
+    std::optional<std::string_view> text_;  // the document, when statements do not outlive the build
     SymbolBuild build_;
     std::vector<OpenSubckt> stack_;
     std::optional<OutlineSymbol> open_entry_;
@@ -386,10 +389,41 @@ private:
     ElementIndex elements_;
 };
 
-}  // namespace
-
 SymbolBuild build_symbols(const std::vector<SpannedStatement>& statements, bool extracted) {
-    return SymbolBuilder(statements, extracted).run();
+    return build_symbols(statements, extracted, SymbolDiagnostics::All);
 }
+
+SymbolBuild build_symbols(const std::vector<SpannedStatement>& statements, bool extracted,
+                          SymbolDiagnostics diagnostics) {
+    SymbolCounts counts;
+    for (const SpannedStatement& spanned : statements) {
+        if (const auto* instance = std::get_if<stmt::Instance>(&spanned.statement)) {
+            ++counts.elements;
+            counts.references += instance->model_ref ? 1 : 0;
+        } else if (std::holds_alternative<stmt::Subckt>(spanned.statement) ||
+                   std::holds_alternative<stmt::Model>(spanned.statement) ||
+                   std::holds_alternative<stmt::Param>(spanned.statement)) {
+            ++counts.definitions;
+        }
+    }
+    SymbolBuilder builder(extracted, diagnostics, std::nullopt);
+    builder.reserve(counts);
+    for (const SpannedStatement& spanned : statements) {
+        builder.add(spanned);
+    }
+    return std::move(builder).finish();
+}
+
+StreamedSymbolBuild::StreamedSymbolBuild(std::string_view text, bool extracted, SymbolDiagnostics diagnostics,
+                                         const SymbolCounts& bounds)
+    : builder_(std::make_unique<SymbolBuilder>(extracted, diagnostics, text)) {
+    builder_->reserve(bounds);
+}
+
+StreamedSymbolBuild::~StreamedSymbolBuild() = default;
+
+void StreamedSymbolBuild::add(const SpannedStatement& statement) { builder_->add(statement); }
+
+SymbolBuild StreamedSymbolBuild::finish() && { return std::move(*builder_).finish(); }
 
 }  // namespace spice

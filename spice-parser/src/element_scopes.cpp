@@ -66,7 +66,7 @@ void ElementScopes::enter_section(std::string_view name) {
         return;
     }
     // Sections of the same name are one section, joined in file order.
-    frames_.push_back(Frame{FrameKind::Section, intern('l', to_ascii_lower(name)), name});
+    frames_.push_back(Frame{FrameKind::Section, intern('l', to_ascii_lower(name)), std::string(name)});
 }
 
 void ElementScopes::leave_section(const std::optional<std::string>& name) {

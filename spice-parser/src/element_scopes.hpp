@@ -52,7 +52,7 @@ private:
     struct Frame {
         FrameKind kind;
         std::uint32_t id;
-        std::string_view section;  // the name of a section frame, as written
+        std::string section;  // the name of a section frame, as written (statements come and go)
     };
 
     // The same path always gets the same number: the child `key` of the current scope.

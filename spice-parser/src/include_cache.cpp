@@ -4,6 +4,7 @@
 
 #include "spice/analysis.hpp"
 #include "spice/seeded_hash.hpp"
+#include "symbol_build.hpp"
 
 namespace spice {
 
@@ -75,7 +76,8 @@ std::shared_ptr<const IndexedInclude> index_include(std::string text, const std:
         }
     }
     if (!indexed->section_missing) {
-        indexed->file.symbols = build_symbols(kept, extracted).table;
+        // The diagnostics of an included file are never shown.
+        indexed->file.symbols = build_symbols(kept, extracted, SymbolDiagnostics::None).table;
         indexed->directives = collect_include_directives(kept);
     }
     indexed->file.text = std::move(text);

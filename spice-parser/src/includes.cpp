@@ -1,6 +1,9 @@
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
+#include "analyze_internal.hpp"
+#include "symbol_build.hpp"
 #include "spice/analysis.hpp"
 #include "spice/include_cache.hpp"
 #include "spice/include_resolution.hpp"
@@ -67,26 +70,47 @@ DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& 
     Analysis analysis;
     IncludeContext includes;
     IncludeReader reader(loader, cache, options, extracted);
-    {
-        // One parse serves both the statements and the root's tree; the result is the same as
-        // parsing again for the analysis.
+    // Unknown models wait for the included files, which may define them.
+    constexpr SymbolDiagnostics root_diagnostics = SymbolDiagnostics::WithoutUnknownModels;
+    if (const std::optional<StatementLineCounts> lines = count_statement_lines(text)) {
+        // A text whose every line the grammar lexes is read line by line, without the library,
+        // and each statement goes into the table as it is read: only the include directives
+        // are kept. The analysis is the same, only without a parse tree, which no caller reads.
+        StreamedSymbolBuild build(text, extracted, root_diagnostics,
+                                  SymbolCounts{lines->directives, lines->elements, lines->elements});
+        std::vector<SpannedStatement> directives;
+        scan_each_statement(text, [&](SpannedStatement&& spanned) {
+            build.add(spanned);
+            if (std::holds_alternative<stmt::Include>(spanned.statement) ||
+                std::holds_alternative<stmt::LibInclude>(spanned.statement)) {
+                directives.push_back(std::move(spanned));
+            }
+        });
+        analysis = finish_analysis(text, options.dialect, extracted, ParseTree{}, std::move(build).finish());
+        includes = resolve_includes(directives, options, reader);
+    } else {
+        // One parse serves both the statements and the root's tree.
         ParsedText parsed = parse_text(text);
-        analysis = analyze_parsed(text, options.dialect, parsed.statements, std::move(parsed.tree), extracted);
+        analysis = assemble_analysis(text, options.dialect, extracted, std::move(parsed.tree), parsed.statements,
+                                     root_diagnostics);
         includes = resolve_includes(parsed.statements, options, reader);
     }
 
-    std::vector<NetlistDiagnostic> merged;
-    merged.reserve(analysis.diagnostics.size() + includes.diagnostics.size());
-    // Gathered only when some warning needs it: most analyses have no unknown model.
+    // Gathered only when some name needs it: most analyses have no unknown model.
     std::optional<SymbolTable> included;
-    for (NetlistDiagnostic& diagnostic : analysis.diagnostics) {
-        if (diagnostic.code == "spice/unknown-model" && !included) {
+    const auto defined_elsewhere = [&](std::string_view name) {
+        if (!included) {
             included = included_definitions(includes);
         }
-        if (!included || keep_root_diagnostic(diagnostic, analysis.symbols, *included)) {
-            merged.push_back(std::move(diagnostic));
-        }
-    }
+        return defines_model_or_subckt(*included, name);
+    };
+    std::vector<NetlistDiagnostic> unknown =
+        first_unknown_models(analysis.symbols, defined_elsewhere, KEPT_DIAGNOSTICS_PER_KIND,
+                             analysis.omitted_diagnostics);
+
+    std::vector<NetlistDiagnostic> merged = std::move(analysis.diagnostics);
+    merged.reserve(merged.size() + unknown.size() + includes.diagnostics.size());
+    merged.insert(merged.end(), std::make_move_iterator(unknown.begin()), std::make_move_iterator(unknown.end()));
     merged.insert(merged.end(), includes.diagnostics.begin(), includes.diagnostics.end());
     // Stable: at equal spans the root's own diagnostics stay ahead of include problems.
     sort_diagnostics(merged);

@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "spice/analysis.hpp"
+#include "../src/analyze_internal.hpp"
 #include "spice/text.hpp"
 #include "../../tests/support/corpus.hpp"
 
@@ -135,7 +137,7 @@ void check_statement(Checker& check, const SpannedStatement& spanned) {
         spanned.statement);
 }
 
-void check_file(const fs::path& path, std::size_t& files_with_statements) {
+void check_file(const fs::path& path, std::size_t& files_with_statements, std::size_t& scanned_files) {
     const std::string text = read_file(path);
     const std::vector<SpannedStatement> statements = parse_statements(text);
     const Analysis analysis = analyze_text(text, Dialect::Hspice, statements, false);
@@ -175,6 +177,14 @@ void check_file(const fs::path& path, std::size_t& files_with_statements) {
     // The single-parse road gives exactly what the two calls give.
     ParsedText parsed = parse_text(text);
     EXPECT_EQ(parsed.statements, statements) << path;
+    // A text read line by line, without the library, is one the library parses without error.
+    if (const std::optional<std::vector<SpannedStatement>> scanned = scan_statements(text)) {
+        ++scanned_files;
+        EXPECT_EQ(*scanned, parsed.statements) << path;
+        std::vector<NetlistDiagnostic> syntax;
+        collect_syntax_diagnostics(text.size(), ts_tree_root_node(parsed.tree.get()), syntax);
+        EXPECT_EQ(syntax, std::vector<NetlistDiagnostic>{}) << path;
+    }
     const Analysis once = analyze_parsed(text, Dialect::Hspice, parsed.statements, std::move(parsed.tree), false);
     EXPECT_EQ(once.diagnostics, analysis.diagnostics) << path;
     EXPECT_EQ(once.symbols.occurrences, analysis.symbols.occurrences) << path;
@@ -188,9 +198,12 @@ TEST(AnalyzeCorpus, EveryFileGivesConsistentResults) {
     const std::vector<fs::path> files = corpus_files(root);
     ASSERT_GT(files.size(), 1000u) << "too few files in the corpus at " << root;
     std::size_t files_with_statements = 0;
-    for (const fs::path& path : files) check_file(path, files_with_statements);
+    std::size_t scanned_files = 0;
+    for (const fs::path& path : files) check_file(path, files_with_statements, scanned_files);
     // A walk that lost its statements would still be "consistent"; most files have some.
     EXPECT_GT(files_with_statements, files.size() * 3 / 4);
+    // Most files are read without the library, so the comparison above covers that road.
+    EXPECT_GT(scanned_files, files.size() / 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "../src/analyze_internal.hpp"
 #include "spice/analysis.hpp"
+#include "spice/includes.hpp"
 
 namespace spice {
 namespace {
@@ -70,6 +72,56 @@ TEST(Statements, TokensComeFromTheStatementParser) {
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->name, "nch");
 }
+
+// Texts read line by line without the library must give what the library's parse gives;
+// texts where that parse needs its error recovery must be left to it.
+struct ScanCase {
+    const char* name;
+    std::string_view text;
+    bool scanned;
+};
+
+void PrintTo(const ScanCase& param, std::ostream* out) { *out << param.name; }
+
+class Scan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(Scan, ReadsOnlyWhatTheLibraryParsesWithoutError) {
+    const auto& param = GetParam();
+    ParsedText parsed = parse_text(param.text);
+    std::vector<NetlistDiagnostic> syntax;
+    collect_syntax_diagnostics(param.text.size(), ts_tree_root_node(parsed.tree.get()), syntax);
+    const std::optional<std::vector<SpannedStatement>> scanned = scan_statements(param.text);
+    ASSERT_EQ(scanned.has_value(), param.scanned);
+    if (scanned) {
+        EXPECT_EQ(*scanned, parsed.statements);
+        EXPECT_TRUE(syntax.empty());
+    }
+    EXPECT_EQ(parse_statements(param.text), parsed.statements);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Scan,
+    testing::Values(
+        ScanCase{"Empty", "", true},
+        ScanCase{"EveryLineKind", "* c\n$ c\n; c\n+ a\n+\n+.\n+.x\n+5 6\n+.5\n-3\n-.5\n.5\n4k\n.end\n._x\nR1 a b\n", true},
+        ScanCase{"BlanksAndControlCharactersBetweenLines", "\v\f R1 a\r\n\r\n\t.model m d\n", true},
+        ScanCase{"CarriageReturnInsideALine", "R1 a\rR2 b\nX1 c d sub\n+ e\n", true},
+        ScanCase{"NonAsciiInsideALine", "R1 \xc2\xa0 a \xff\n.model \xe2\x82\n", true},
+        ScanCase{"CommandScript", ".control\nlet x = -1\n&\n.endc\nR1 a b\n", false},
+        ScanCase{"ErrorCharacter", "R1 a\n&R2 b\n", false},
+        ScanCase{"LoneDot", "R1 a\n. model x\n", false},
+        ScanCase{"DotAtTheEnd", "R1 a\n.", false},
+        ScanCase{"MinusWithoutNumber", "-x\n", false},
+        ScanCase{"MinusDotWithoutDigit", "-.x\n", false},
+        ScanCase{"MinusAtTheEnd", "R1 a\n-", false},
+        ScanCase{"NoBreakSpaceAtLineStart", "\xc2\xa0R1 a\n", false},
+        ScanCase{"Nul", "R1 a\0R2 b\n"sv, false},
+        ScanCase{"ByteOrderMark", "\xef\xbb\xbfR1 a\n", false}));
+
+class NoFiles : public FileLoader {
+public:
+    std::optional<std::string> load(const std::filesystem::path&) override { return std::nullopt; }
+};
 
 struct Expected {
     std::string message;
@@ -173,6 +225,28 @@ TEST(AnalyzeText, EmptyText) {
     const TSNode root = ts_tree_root_node(analysis.tree.get());
     EXPECT_STREQ(ts_node_type(root), "source_file");
     EXPECT_EQ(ts_node_child_count(root), 0u);
+}
+
+// Past the limit, syntax errors are counted, not kept: those kept are the first of the whole
+// ordered list, in the analysis of a text and in that of a document.
+TEST(AnalyzeText, SyntaxErrorsPastTheLimitAreCountedNotKept) {
+    std::string text;
+    for (std::size_t i = 0; i < KEPT_DIAGNOSTICS_PER_KIND + 5; ++i) text += "&R" + std::to_string(i) + " a\n";
+    ParsedText parsed = parse_text(text);
+    std::vector<NetlistDiagnostic> whole;
+    collect_syntax_diagnostics(text.size(), ts_tree_root_node(parsed.tree.get()), whole);
+    sort_diagnostics(whole);
+    dedup_diagnostics(whole);
+    ASSERT_EQ(whole.size(), KEPT_DIAGNOSTICS_PER_KIND + 5);
+    whole.resize(KEPT_DIAGNOSTICS_PER_KIND);
+
+    const Analysis analysis = analyze(text);
+    EXPECT_EQ(analysis.omitted_diagnostics, 5U);
+    EXPECT_EQ(analysis.diagnostics, whole);
+    NoFiles loader;
+    const DocumentAnalysis document = analyze_document(text, AnalysisOptions{}, loader);
+    EXPECT_EQ(document.analysis.omitted_diagnostics, 5U);
+    EXPECT_EQ(document.analysis.diagnostics, whole);
 }
 
 TEST(AnalyzeText, KeepsFlagsAndUsesTheStatementsPassedIn) {
@@ -326,7 +400,8 @@ TEST(Robustness, ManyErrorLinesAndLongLines) {
     ASSERT_FALSE(statements.empty());
     EXPECT_EQ(statements.back().span.end, text.size() - 1);
     for (const auto& d : analysis.diagnostics) EXPECT_LE(d.span.end, text.size());
-    EXPECT_GE(analysis.diagnostics.size(), 50000u);
+    // Found, whether kept or only counted past the limit.
+    EXPECT_GE(analysis.diagnostics.size() + analysis.omitted_diagnostics, 50000u);
 }
 
 TEST(Concurrency, CallsOnSeveralThreadsAgree) {

@@ -507,6 +507,30 @@ TEST_F(IncludesTest, UnknownModelWarningsAnsweredByIncludedDefinitionsAreDropped
                                                   "'nowhere' is not defined as a model or subcircuit"}));
 }
 
+// Past the limit, unknown models are counted, not kept: the warnings kept are the first by
+// position of those that the included files leave, with the name as first written.
+TEST_F(IncludesTest, UnknownModelWarningsPastTheLimitAreCountedNotKept) {
+    std::string library;
+    for (int i = 0; i < 20; i += 2) library += ".model m" + std::to_string(i) + " nmos\n";
+    write("models.sp", library);
+    std::string root = ".include models.sp\n";
+    const std::size_t names = KEPT_DIAGNOSTICS_PER_KIND + 15;
+    for (std::size_t i = 0; i < names; ++i) root += "X" + std::to_string(i) + " a M" + std::to_string(i) + "\n";
+    const DocumentAnalysis result = analyze(root);
+
+    // What the unbounded road keeps of the root's own warnings.
+    const Analysis whole = analyze_text(root, options.dialect, parse_statements(root), false);
+    std::vector<NetlistDiagnostic> expected;
+    for (const NetlistDiagnostic& diagnostic : whole.diagnostics) {
+        if (keep_root_diagnostic(diagnostic, whole.symbols, result.includes)) expected.push_back(diagnostic);
+    }
+    ASSERT_EQ(expected.size(), names - 10);
+    EXPECT_EQ(expected[0].message, "'M1' is not defined as a model or subcircuit");
+    EXPECT_EQ(result.analysis.omitted_diagnostics, 5U);
+    expected.resize(KEPT_DIAGNOSTICS_PER_KIND);
+    EXPECT_EQ(result.analysis.diagnostics, expected);
+}
+
 // A reference is answered by a binned model in an included file; renaming the bins away, or
 // keeping them outside the selected section, leaves the warning at the first use.
 TEST_F(IncludesTest, BinnedModelsInIncludedFilesAnswerUnknownModelWarnings) {

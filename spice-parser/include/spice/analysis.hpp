@@ -39,8 +39,9 @@ struct Analysis {
     ParseTree tree;
     bool extracted = false;
     Dialect dialect = Dialect::Hspice;
-    // Problems found but not in `diagnostics` (see SymbolBuild): every one of them sorts after
-    // the first KEPT_DUPLICATE_WARNINGS entries of `diagnostics`.
+    // Problems found but not in `diagnostics`, past the first KEPT_DIAGNOSTICS_PER_KIND of their
+    // kind: every one of them sorts after the first KEPT_DIAGNOSTICS_PER_KIND entries of
+    // `diagnostics`, which are exactly the first of the whole list.
     std::size_t omitted_diagnostics = 0;
 };
 

@@ -71,10 +71,12 @@ struct SymbolTable {
     SpanMap model_bins;
 };
 
-// The duplicate check reports at most this many warnings, the first by position, and counts the
-// rest: more than a client is ever shown, and a netlist that repeats one name millions of times
-// would otherwise hold millions of them.
-inline constexpr std::size_t KEPT_DUPLICATE_WARNINGS = 16384;
+// Of each kind of problem that can come in millions (duplicate names, syntax errors, unknown
+// models in a document analysis), at most this many are kept, the first by position, and the
+// rest are counted: more than a client is ever shown, and a netlist that repeats one name
+// millions of times would otherwise hold millions of warnings.
+inline constexpr std::size_t KEPT_DIAGNOSTICS_PER_KIND = 16384;
+inline constexpr std::size_t KEPT_DUPLICATE_WARNINGS = KEPT_DIAGNOSTICS_PER_KIND;
 
 struct SymbolBuild {
     SymbolTable table;
