@@ -30,13 +30,23 @@ class Session:
     def __init__(self, binary):
         self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
-        self.buffer = b""
+        self.buffer = bytearray()
+        self.body_length = None  # of the message whose header has been read
+        self.arrived = 0.0  # when the last message received was complete, before it was decoded
         self.next_id = 1
 
-    def send(self, message):
+    @staticmethod
+    def frame(message):
+        """The message as sent: encoding a big one takes the client long, so timings start after it."""
         body = json.dumps(message).encode()
-        self.proc.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+    def send_frame(self, frame):
+        self.proc.stdin.write(frame)
         self.proc.stdin.flush()
+
+    def send(self, message):
+        self.send_frame(self.frame(message))
 
     def notify(self, method, params):
         self.send({"jsonrpc": "2.0", "method": method, "params": params})
@@ -50,21 +60,27 @@ class Session:
         return message["id"]
 
     def receive(self, timeout=120.0):
+        # The header is looked for once and the body then awaited by its length: a reply of a
+        # hundred megabytes arrives in many chunks, and rescanning what came would be quadratic.
         deadline = time.monotonic() + timeout
         while True:
-            end = self.buffer.find(b"\r\n\r\n")
-            if end >= 0:
-                length = int(self.buffer[:end].split(b":")[1])
-                if len(self.buffer) >= end + 4 + length:
-                    body = self.buffer[end + 4:end + 4 + length]
-                    self.buffer = self.buffer[end + 4 + length:]
-                    return json.loads(body)
+            if self.body_length is None:
+                end = self.buffer.find(b"\r\n\r\n")
+                if end >= 0:
+                    self.body_length = int(bytes(self.buffer[:end]).split(b":")[1])
+                    del self.buffer[:end + 4]
+            if self.body_length is not None and len(self.buffer) >= self.body_length:
+                self.arrived = time.monotonic()
+                body = bytes(self.buffer[:self.body_length])
+                del self.buffer[:self.body_length]
+                self.body_length = None
+                return json.loads(body)
             left = deadline - time.monotonic()
             if left <= 0:
                 raise TimeoutError("no message from the server")
             ready, _, _ = select.select([self.proc.stdout], [], [], left)
             if ready:
-                chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
+                chunk = os.read(self.proc.stdout.fileno(), 1 << 22)
                 if not chunk:
                     raise EOFError("the server closed its output")
                 self.buffer += chunk
@@ -116,9 +132,10 @@ def main():
         version = 0
         for _ in range(args.rounds):
             version += 1
+            opening = Session.frame({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {
+                "textDocument": {"uri": uri, "languageId": "spice", "version": version, "text": text}}})
             started = time.monotonic()
-            session.notify("textDocument/didOpen",
-                           {"textDocument": {"uri": uri, "languageId": "spice", "version": version, "text": text}})
+            session.send_frame(opening)
             published = session.wait_for(lambda m, v=version: is_publication(m, v))
             opens.append(time.monotonic() - started)
             diagnostics = len(published["params"]["diagnostics"])
