@@ -30,8 +30,9 @@ class Session:
     def __init__(self, binary):
         self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
-        self.buffer = bytearray()
-        self.body_length = None  # of the message whose header has been read
+        self.buffer = bytearray()  # received and not yet part of a body
+        self.body = None  # the body being read, once its header has been
+        self.filled = 0
         self.arrived = 0.0  # when the last message received was complete, before it was decoded
         self.next_id = 1
 
@@ -60,30 +61,39 @@ class Session:
         return message["id"]
 
     def receive(self, timeout=120.0):
-        # The header is looked for once and the body then awaited by its length: a reply of a
-        # hundred megabytes arrives in many chunks, and rescanning what came would be quadratic.
+        # The header is looked for once and the body then read straight into a buffer of its
+        # length: a reply of a hundred megabytes arrives in many pipe-sized chunks, and gathering
+        # them by concatenation and rescanning would cost the client more than the server.
         deadline = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
         while True:
-            if self.body_length is None:
+            if self.body is None:
                 end = self.buffer.find(b"\r\n\r\n")
                 if end >= 0:
-                    self.body_length = int(bytes(self.buffer[:end]).split(b":")[1])
-                    del self.buffer[:end + 4]
-            if self.body_length is not None and len(self.buffer) >= self.body_length:
+                    length = int(bytes(self.buffer[:end]).split(b":")[1])
+                    self.body = bytearray(length)
+                    self.filled = min(length, len(self.buffer) - end - 4)
+                    self.body[:self.filled] = self.buffer[end + 4:end + 4 + self.filled]
+                    del self.buffer[:end + 4 + self.filled]
+            if self.body is not None and self.filled == len(self.body):
                 self.arrived = time.monotonic()
-                body = bytes(self.buffer[:self.body_length])
-                del self.buffer[:self.body_length]
-                self.body_length = None
+                body, self.body = self.body, None
                 return json.loads(body)
             left = deadline - time.monotonic()
             if left <= 0:
                 raise TimeoutError("no message from the server")
             ready, _, _ = select.select([self.proc.stdout], [], [], left)
-            if ready:
-                chunk = os.read(self.proc.stdout.fileno(), 1 << 22)
-                if not chunk:
-                    raise EOFError("the server closed its output")
+            if not ready:
+                continue
+            if self.body is not None:
+                got = os.readv(fd, [memoryview(self.body)[self.filled:]])
+                self.filled += got
+            else:
+                chunk = os.read(fd, 1 << 16)
+                got = len(chunk)
                 self.buffer += chunk
+            if got == 0:
+                raise EOFError("the server closed its output")
 
     def wait_for(self, predicate, timeout=120.0):
         while True:
