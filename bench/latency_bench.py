@@ -30,15 +30,24 @@ class Session:
     def __init__(self, binary):
         self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
-        # A bytearray grows in place: appending pipe-sized chunks to bytes would copy the whole
-        # buffer each time, quadratic in a reply of a hundred megabytes.
-        self.buffer = bytearray()
+        self.buffer = bytearray()  # received and not yet part of a body
+        self.body = None  # the body being read, once its header has been
+        self.filled = 0
+        self.arrived = 0.0  # when the last message received was complete, before it was decoded
         self.next_id = 1
 
-    def send(self, message):
+    @staticmethod
+    def frame(message):
+        """The message as sent: encoding a big one takes the client long, so timings start after it."""
         body = json.dumps(message).encode()
-        self.proc.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+    def send_frame(self, frame):
+        self.proc.stdin.write(frame)
         self.proc.stdin.flush()
+
+    def send(self, message):
+        self.send_frame(self.frame(message))
 
     def notify(self, method, params):
         self.send({"jsonrpc": "2.0", "method": method, "params": params})
@@ -52,24 +61,39 @@ class Session:
         return message["id"]
 
     def receive(self, timeout=120.0):
+        # The header is looked for once and the body then read straight into a buffer of its
+        # length: a reply of a hundred megabytes arrives in many pipe-sized chunks, and gathering
+        # them by concatenation and rescanning would cost the client more than the server.
         deadline = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
         while True:
-            end = self.buffer.find(b"\r\n\r\n")
-            if end >= 0:
-                length = int(self.buffer[:end].split(b":")[1])
-                if len(self.buffer) >= end + 4 + length:
-                    body = self.buffer[end + 4:end + 4 + length]
-                    del self.buffer[:end + 4 + length]
-                    return json.loads(body)
+            if self.body is None:
+                end = self.buffer.find(b"\r\n\r\n")
+                if end >= 0:
+                    length = int(bytes(self.buffer[:end]).split(b":")[1])
+                    self.body = bytearray(length)
+                    self.filled = min(length, len(self.buffer) - end - 4)
+                    self.body[:self.filled] = self.buffer[end + 4:end + 4 + self.filled]
+                    del self.buffer[:end + 4 + self.filled]
+            if self.body is not None and self.filled == len(self.body):
+                self.arrived = time.monotonic()
+                body, self.body = self.body, None
+                return json.loads(body)
             left = deadline - time.monotonic()
             if left <= 0:
                 raise TimeoutError("no message from the server")
             ready, _, _ = select.select([self.proc.stdout], [], [], left)
-            if ready:
-                chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
-                if not chunk:
-                    raise EOFError("the server closed its output")
+            if not ready:
+                continue
+            if self.body is not None:
+                got = os.readv(fd, [memoryview(self.body)[self.filled:]])
+                self.filled += got
+            else:
+                chunk = os.read(fd, 1 << 16)
+                got = len(chunk)
                 self.buffer += chunk
+            if got == 0:
+                raise EOFError("the server closed its output")
 
     def wait_for(self, predicate, timeout=120.0):
         while True:
@@ -118,9 +142,10 @@ def main():
         version = 0
         for _ in range(args.rounds):
             version += 1
+            opening = Session.frame({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {
+                "textDocument": {"uri": uri, "languageId": "spice", "version": version, "text": text}}})
             started = time.monotonic()
-            session.notify("textDocument/didOpen",
-                           {"textDocument": {"uri": uri, "languageId": "spice", "version": version, "text": text}})
+            session.send_frame(opening)
             published = session.wait_for(lambda m, v=version: is_publication(m, v))
             opens.append(time.monotonic() - started)
             diagnostics = len(published["params"]["diagnostics"])

@@ -2,7 +2,9 @@
 """Whole-server figures through the real binary over pipes, one scenario per server process.
 
 Each scenario prints one line "SCENARIO key=value ..." with its times in seconds and the server's
-peak resident memory in bytes (wait4 of the process, or VmHWM while it runs):
+peak resident memory in bytes (wait4 of the process, or VmHWM while it runs). A time runs from
+the moment the message is written (already encoded) to the moment the awaited answer has arrived
+whole (before the client decodes it): what the server takes, not the client's JSON.
 
   document-symbol  --netlist F    didOpen, then one documentSymbol request: its round trip
   open-edit        --netlist F    didOpen and three one-character didChanges, each to its
@@ -40,9 +42,13 @@ class Server(Session):
         self.wait_for(lambda m: m.get("id") == 1)
         self.notify("initialized", {})
 
+    @staticmethod
+    def open_frame(uri, text, version=1):
+        return Session.frame({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {
+            "textDocument": {"uri": uri, "languageId": "spice", "version": version, "text": text}}})
+
     def open(self, uri, text, version=1):
-        self.notify("textDocument/didOpen",
-                    {"textDocument": {"uri": uri, "languageId": "spice", "version": version, "text": text}})
+        self.send_frame(self.open_frame(uri, text, version))
 
     def publication(self, uri, version=None):
         return self.wait_for(lambda m: is_publication(m, version) and m["params"]["uri"] == uri)
@@ -96,7 +102,7 @@ def document_symbol(args):
     started = time.monotonic()
     ident = server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
     answer = server.wait_for(lambda m: m.get("id") == ident)
-    elapsed = time.monotonic() - started
+    elapsed = server.arrived - started
     report("document-symbol", seconds="%.3f" % elapsed, symbols=len(answer["result"]),
            bytes=len(text.encode()), peak=server.finish())
 
@@ -118,10 +124,11 @@ def repeated_lines(args):
     text = line * int(args.megabytes * 1024 * 1024 / len(line))
     server = Server(args.binary)
     uri = "untitled:repeated"
+    opening = Server.open_frame(uri, text)
     started = time.monotonic()
-    server.open(uri, text)
+    server.send_frame(opening)
     published = server.publication(uri)
-    elapsed = time.monotonic() - started
+    elapsed = server.arrived - started
     report("repeated-lines", seconds="%.3f" % elapsed, diagnostics=len(published["params"]["diagnostics"]),
            last=repr(published["params"]["diagnostics"][-1]["message"]), bytes=len(text), peak=server.finish())
 
@@ -137,10 +144,12 @@ def replace_all(args):
     uri = "untitled:replace-all"
     server.open(uri, text)
     server.publication(uri)
+    change = Server.frame({"jsonrpc": "2.0", "method": "textDocument/didChange",
+                           "params": {"textDocument": {"uri": uri, "version": 2}, "contentChanges": edits}})
     started = time.monotonic()
-    server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2}, "contentChanges": edits})
+    server.send_frame(change)
     server.sync()
-    elapsed = time.monotonic() - started
+    elapsed = server.arrived - started
     report("replace-all", seconds="%.3f" % elapsed, edits=args.edits, bytes=len(text), peak=server.finish())
 
 
@@ -164,7 +173,7 @@ def configuration(args):
         while pending:
             message = server.wait_for(lambda m: is_publication(m))
             pending.discard(message["params"]["uri"])
-        elapsed = time.monotonic() - started
+        elapsed = server.arrived - started
         report("configuration", seconds="%.3f" % elapsed, documents=args.documents,
                total_bytes=len(text) * args.documents, peak=server.finish())
 
@@ -197,10 +206,11 @@ def includes(args):
         root = os.path.join(work, "top.sp")
         uri = uri_of(root)
         server = Server(args.binary)
+        opening = Server.open_frame(uri, "".join(root_lines))
         started = time.monotonic()
-        server.open(uri, "".join(root_lines))
+        server.send_frame(opening)
         published = server.publication(uri)
-        elapsed = time.monotonic() - started
+        elapsed = server.arrived - started
         report("includes", seconds="%.3f" % elapsed, count=args.count,
                diagnostics=len(published["params"]["diagnostics"]), peak=server.finish())
 

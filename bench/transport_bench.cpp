@@ -28,7 +28,7 @@ public:
     InitializeResult initialize(const InitializeParams&) override { return {}; }
     void initialized(const InitializedParams&) override {}
     void shutdown() override {}
-    void did_open(const DidOpenTextDocumentParams&) override {}
+    void did_open(DidOpenTextDocumentParams) override {}
     void did_change(const DidChangeTextDocumentParams&) override {}
     void did_close(const DidCloseTextDocumentParams&) override {}
     std::optional<Location> definition(const DefinitionParams&) override { return std::nullopt; }

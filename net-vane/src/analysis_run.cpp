@@ -30,12 +30,12 @@ spice::AnalysisOptions make_analysis_options(std::string_view uri, spice::Dialec
     return options;
 }
 
-AnalysisEnvironment make_analysis_environment(const std::vector<std::pair<std::string, SharedText>>& open_texts,
+AnalysisEnvironment make_analysis_environment(const std::vector<OpenText>& open_texts,
                                               spice::IncludeCache* include_cache) {
     auto overlay = std::make_shared<DocumentOverlay>();
-    for (const auto& [uri, text] : open_texts) {
+    for (const OpenText& open : open_texts) {
         // Shares the document's string: the overlay keeps the text version alive, not a copy.
-        add_to_overlay(*overlay, uri, SharedString(text, &text->string()));
+        add_to_overlay(*overlay, *open.overlay_keys, SharedString(open.text, &open.text->string()));
     }
     return AnalysisEnvironment{std::move(overlay), include_cache};
 }
@@ -71,6 +71,7 @@ AnalysisRun run_analysis(const AnalysisSource& source, const AnalysisEnvironment
         std::move(result.analysis.diagnostics), result.analysis.omitted_diagnostics, text.index());
     auto stored = std::make_shared<StoredAnalysis>(StoredAnalysis{
         std::move(result.analysis.symbols), std::move(result.includes), source.stamp, std::move(result.reads)});
+    stored->occurrence_index = OccurrenceIndex(stored->symbols.occurrences);
     return AnalysisRun{std::move(stored), std::move(diagnostics), result.analysis.extracted};
 }
 

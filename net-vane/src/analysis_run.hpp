@@ -41,9 +41,9 @@ struct AnalysisEnvironment {
 };
 
 // The overlay of the given open documents: each under its file path and that path's canonical
-// form (one file-system call per document), sharing the texts; and the cache to use.
-[[nodiscard]] AnalysisEnvironment make_analysis_environment(
-    const std::vector<std::pair<std::string, SharedText>>& open_texts, spice::IncludeCache* include_cache);
+// form (found when the document was opened), sharing the texts; and the cache to use.
+[[nodiscard]] AnalysisEnvironment make_analysis_environment(const std::vector<OpenText>& open_texts,
+                                                            spice::IncludeCache* include_cache);
 
 // The diagnostics as published: converted against `index`, in order, at most
 // PUBLISHED_DIAGNOSTIC_LIMIT of them, and when problems were left out (`omitted` counts those

@@ -53,7 +53,7 @@ public:
     lsp::InitializeResult initialize(const lsp::InitializeParams& params) override;
     void initialized(const lsp::InitializedParams& params) override;
     void shutdown() override;
-    void did_open(const lsp::DidOpenTextDocumentParams& params) override;
+    void did_open(lsp::DidOpenTextDocumentParams params) override;
     void did_change(const lsp::DidChangeTextDocumentParams& params) override;
     void did_close(const lsp::DidCloseTextDocumentParams& params) override;
     std::optional<lsp::Location> definition(const lsp::DefinitionParams& params) override;

@@ -8,10 +8,11 @@
 
 namespace net_vane {
 
-void Backend::did_open(const lsp::DidOpenTextDocumentParams& params) {
-    const lsp::TextDocumentItem& item = params.text_document;
-    state_->documents.open(item.uri, item.text, item.version);
-    const std::optional<AnalysisSource> source = state_->documents.analysis_source(item.uri);
+void Backend::did_open(lsp::DidOpenTextDocumentParams params) {
+    lsp::TextDocumentItem& item = params.text_document;
+    const std::string uri = item.uri;
+    state_->documents.open(std::move(item.uri), std::move(item.text), item.version);
+    const std::optional<AnalysisSource> source = state_->documents.analysis_source(uri);
     if (source) analyze_now(*source, make_analysis_environment(state_->documents.open_texts(), &state_->include_cache));
 }
 
@@ -26,6 +27,7 @@ void Backend::did_change_watched_files(const lsp::DidChangeWatchedFilesParams&) 
     // Include cache: a file rewritten within one tick of its modification time keeps its
     // stamp, so everything is loaded again.
     state_->include_cache.clear();
+    state_->documents.refresh_overlay_keys();
     revalidate_all();
 }
 

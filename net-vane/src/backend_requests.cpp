@@ -17,7 +17,8 @@ std::optional<lsp::Location> Backend::definition(const lsp::DefinitionParams& pa
     const std::optional<DocumentSnapshot> document = state_->documents.snapshot(uri);
     if (!document) return std::nullopt;
     const DocumentText& text = *document->text;
-    return find_definition(uri, text.view(), document->analysis->symbols, text.index().offset(params.position),
+    return find_definition(uri, text.index(), document->analysis->symbols, document->analysis->occurrence_index,
+                           text.index().offset(params.position),
                            &document->analysis->includes);
 }
 
@@ -27,7 +28,8 @@ std::optional<std::vector<lsp::Location>> Backend::references(const lsp::Referen
     const std::optional<DocumentSnapshot> document = state_->documents.snapshot(uri);
     if (!document) return std::nullopt;
     const DocumentText& text = *document->text;
-    return find_references(uri, text.view(), document->analysis->symbols, text.index().offset(params.position),
+    return find_references(uri, text.index(), document->analysis->symbols, document->analysis->occurrence_index,
+                           text.index().offset(params.position),
                            params.context.include_declaration);
 }
 
@@ -36,7 +38,7 @@ std::optional<std::vector<lsp::DocumentSymbol>> Backend::document_symbol(const l
     refresh_analysis(uri);
     const std::optional<DocumentSnapshot> document = state_->documents.snapshot(uri);
     if (!document) return std::nullopt;
-    return to_document_symbols(document->analysis->symbols.outline, document->text->view());
+    return to_document_symbols(document->analysis->symbols.outline, document->text->index());
 }
 
 std::optional<lsp::Hover> Backend::hover(const lsp::HoverParams& params) {

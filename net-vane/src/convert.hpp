@@ -42,6 +42,7 @@ class PositionIndex {
 public:
     explicit PositionIndex(std::string_view text);
 
+    [[nodiscard]] std::string_view text() const noexcept { return text_; }
     [[nodiscard]] lsp::Position position(std::size_t offset) const;
     [[nodiscard]] lsp::Range range(spice::Span span) const { return {position(span.start), position(span.end)}; }
 

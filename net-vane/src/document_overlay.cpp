@@ -59,13 +59,24 @@ std::size_t PathHash::operator()(const std::filesystem::path& path) const noexce
     return static_cast<std::size_t>(hash);
 }
 
-void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const SharedString& text) {
-    const auto path = file_uri_to_path(uri);
-    if (!path) return;
-    overlay.insert_or_assign(*path, text);
+std::vector<std::filesystem::path> overlay_keys(std::string_view uri) {
+    std::vector<std::filesystem::path> keys;
+    auto path = file_uri_to_path(uri);
+    if (!path) return keys;
     std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::canonical(*path, error);
-    if (!error) overlay.insert_or_assign(canonical, text);
+    std::filesystem::path canonical = std::filesystem::canonical(*path, error);
+    keys.push_back(std::move(*path));
+    if (!error) keys.push_back(std::move(canonical));
+    return keys;
+}
+
+void add_to_overlay(DocumentOverlay& overlay, const std::vector<std::filesystem::path>& keys,
+                    const SharedString& text) {
+    for (const std::filesystem::path& key : keys) overlay.insert_or_assign(key, text);
+}
+
+void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const SharedString& text) {
+    add_to_overlay(overlay, overlay_keys(uri), text);
 }
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "spice/includes.hpp"
 
@@ -29,6 +30,14 @@ using DocumentOverlay = std::unordered_map<std::filesystem::path, SharedString, 
 // (when the file exists); a URI that names no local file adds nothing. A later entry under
 // the same key replaces the earlier one.
 void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const SharedString& text);
+
+// The keys add_to_overlay enters a document under: the path its URI names, then its canonical
+// form. Finding the canonical form asks the file system, so a server with many open documents
+// finds it once per document (and again when files change on disk), not once per analysis.
+[[nodiscard]] std::vector<std::filesystem::path> overlay_keys(std::string_view uri);
+// Enters a document under keys found by overlay_keys.
+void add_to_overlay(DocumentOverlay& overlay, const std::vector<std::filesystem::path>& keys,
+                    const SharedString& text);
 
 // Reads a whole file as UTF-8 text. Only regular files are read: a device, a FIFO, a socket
 // or a directory gives nothing without blocking, and so does a file that grows while it is

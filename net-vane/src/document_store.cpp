@@ -8,8 +8,31 @@ DocumentStore::DocumentStore()
 
 void DocumentStore::open(std::string uri, std::string text, std::int32_t version) {
     SharedText shared = make_document_text(std::move(text));
+    auto keys = std::make_shared<const std::vector<std::filesystem::path>>(overlay_keys(uri));
+    Entry replaced;  // released after the lock
     const std::unique_lock lock(mutex_);
-    entries_.insert_or_assign(std::move(uri), Entry{std::move(shared), version, ++generation_, empty_analysis_});
+    Entry& entry = entries_[std::move(uri)];
+    replaced = std::exchange(entry, Entry{std::move(shared), version, ++generation_, empty_analysis_, std::move(keys)});
+}
+
+void DocumentStore::refresh_overlay_keys() {
+    std::vector<std::string> uris;
+    {
+        const std::shared_lock lock(mutex_);
+        uris.reserve(entries_.size());
+        for (const auto& [uri, entry] : entries_) uris.push_back(uri);
+    }
+    // The file system is asked outside the lock; only the serving loop opens and closes
+    // documents, so none comes or goes meanwhile.
+    std::vector<std::shared_ptr<const std::vector<std::filesystem::path>>> keys;
+    keys.reserve(uris.size());
+    for (const std::string& uri : uris) keys.push_back(std::make_shared<const std::vector<std::filesystem::path>>(overlay_keys(uri)));
+    const std::unique_lock lock(mutex_);
+    for (std::size_t i = 0; i < uris.size(); ++i) {
+        if (const auto found = entries_.find(uris[i]); found != entries_.end()) {
+            found->second.overlay_keys.swap(keys[i]);
+        }
+    }
 }
 
 void DocumentStore::close(std::string_view uri) {
@@ -64,11 +87,11 @@ std::vector<AnalysisSource> DocumentStore::analysis_sources() const {
     return sources;
 }
 
-std::vector<std::pair<std::string, SharedText>> DocumentStore::open_texts() const {
+std::vector<OpenText> DocumentStore::open_texts() const {
     const std::shared_lock lock(mutex_);
-    std::vector<std::pair<std::string, SharedText>> texts;
+    std::vector<OpenText> texts;
     texts.reserve(entries_.size());
-    for (const auto& [uri, entry] : entries_) texts.emplace_back(uri, entry.text);
+    for (const auto& [uri, entry] : entries_) texts.push_back(OpenText{uri, entry.text, entry.overlay_keys});
     return texts;
 }
 

@@ -22,8 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "document_overlay.hpp"
 #include "document_text.hpp"
 #include "lsp/protocol.hpp"
+#include "occurrence_index.hpp"
 #include "settings.hpp"
 #include "spice/dialect.hpp"
 #include "spice/include_reads.hpp"
@@ -53,6 +55,8 @@ struct StoredAnalysis {
     spice::IncludeContext includes;
     AnalysisStamp stamp;
     spice::IncludeReads reads;
+    // Over `symbols.occurrences`, made by the analysis that stores it.
+    OccurrenceIndex occurrence_index{};
 };
 
 struct DocumentSnapshot {
@@ -65,6 +69,13 @@ struct DocumentSnapshot {
 // A document's text and version and the configuration in force, read together: what one
 // analysis starts from. It holds no stored analysis, so a pass over every document does not keep
 // the old analyses alive while it stores new ones.
+// An open document as the overlay that serves includes enters it.
+struct OpenText {
+    std::string uri;
+    SharedText text;
+    std::shared_ptr<const std::vector<std::filesystem::path>> overlay_keys;
+};
+
 struct AnalysisSource {
     std::string uri;
     SharedText text;
@@ -77,8 +88,12 @@ class DocumentStore {
 public:
     DocumentStore();
 
-    // Opens (or opens afresh) a document with an empty stored analysis.
+    // Opens (or opens afresh) a document with an empty stored analysis; its overlay keys are
+    // found here, once.
     void open(std::string uri, std::string text, std::int32_t version);
+    // Finds every open document's overlay keys again: a file created, removed or replaced on
+    // disk may change a path's canonical form.
+    void refresh_overlay_keys();
     void close(std::string_view uri);
     // Sets the version, then applies the changes in order (see apply_changes); false, and
     // nothing changed, when the document is not open.
@@ -89,8 +104,8 @@ public:
     [[nodiscard]] std::optional<AnalysisSource> analysis_source(std::string_view uri) const;
     // Every open document, in the store's order.
     [[nodiscard]] std::vector<AnalysisSource> analysis_sources() const;
-    // The URI and text of every open document, for the overlay that serves includes.
-    [[nodiscard]] std::vector<std::pair<std::string, SharedText>> open_texts() const;
+    // Every open document, for the overlay that serves includes.
+    [[nodiscard]] std::vector<OpenText> open_texts() const;
 
     [[nodiscard]] spice::Dialect dialect() const;
     [[nodiscard]] Settings settings() const;
@@ -107,6 +122,7 @@ private:
         std::int32_t version = 0;
         std::uint64_t generation = 0;
         std::shared_ptr<const StoredAnalysis> analysis;
+        std::shared_ptr<const std::vector<std::filesystem::path>> overlay_keys;
     };
     using EntryMap = std::unordered_map<std::string, Entry, spice::SeededStringHash, std::equal_to<>>;
 

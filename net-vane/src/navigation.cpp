@@ -40,6 +40,13 @@ lsp::DocumentSymbol convert_symbol(const PositionIndex& index, std::size_t text_
 std::optional<lsp::Location> find_definition(const std::string& uri, std::string_view text,
                                              const spice::SymbolTable& symbols, std::size_t offset,
                                              const spice::IncludeContext* includes) {
+    return find_definition(uri, PositionIndex(text), symbols, OccurrenceIndex(symbols.occurrences), offset, includes);
+}
+
+std::optional<lsp::Location> find_definition(const std::string& uri, const PositionIndex& index,
+                                             const spice::SymbolTable& symbols, const OccurrenceIndex& occurrences,
+                                             std::size_t offset, const spice::IncludeContext* includes) {
+    const std::string_view text = index.text();
     if (includes != nullptr) {
         if (const std::optional<spice::IncludeTarget> target = spice::include_link_at(*includes, offset)) {
             return included_location(*target->document, target->span);
@@ -48,8 +55,8 @@ std::optional<lsp::Location> find_definition(const std::string& uri, std::string
 
     std::string name;
     NameKind kind = NameKind::Model;
-    if (std::optional<spice::Occurrence> occurrence = spice::occurrence_at(symbols, offset)) {
-        name = std::move(occurrence->name);
+    if (const spice::Occurrence* occurrence = occurrences.at(symbols.occurrences, offset)) {
+        name = occurrence->name;
         kind = occurrence->kind;
     } else if (std::optional<spice::ModelRef> ref = spice::model_ref_at(text, offset)) {
         name = std::move(ref->name);
@@ -60,7 +67,7 @@ std::optional<lsp::Location> find_definition(const std::string& uri, std::string
     std::optional<spice::Span> local = spice::definition_of(symbols, kind, name);
     if (!local && kind == NameKind::Model) local = spice::model_bin_of(symbols, name);
     if (!local && kind == NameKind::Model) local = spice::definition_of(symbols, NameKind::Subckt, name);
-    if (local) return make_location(uri, text, local->start, local->end);
+    if (local) return lsp::Location{uri, index.range(*local)};
 
     if (includes != nullptr && (kind == NameKind::Subckt || kind == NameKind::Model)) {
         const std::optional<spice::IncludedDefinition> found = spice::find_definition_in_includes(*includes, name);
@@ -68,15 +75,22 @@ std::optional<lsp::Location> find_definition(const std::string& uri, std::string
     }
 
     const std::vector<spice::Span> references = spice::references_of(symbols, kind, name);
-    if (!references.empty()) return make_location(uri, text, references.front().start, references.front().end);
+    if (!references.empty()) return lsp::Location{uri, index.range(references.front())};
     return std::nullopt;
 }
 
 std::vector<lsp::Location> find_references(const std::string& uri, std::string_view text,
                                            const spice::SymbolTable& symbols, std::size_t offset,
                                            bool include_declaration) {
-    const std::optional<spice::Occurrence> occurrence = spice::occurrence_at(symbols, offset);
-    if (!occurrence) return {};
+    return find_references(uri, PositionIndex(text), symbols, OccurrenceIndex(symbols.occurrences), offset,
+                           include_declaration);
+}
+
+std::vector<lsp::Location> find_references(const std::string& uri, const PositionIndex& index,
+                                           const spice::SymbolTable& symbols, const OccurrenceIndex& occurrences,
+                                           std::size_t offset, bool include_declaration) {
+    const spice::Occurrence* occurrence = occurrences.at(symbols.occurrences, offset);
+    if (occurrence == nullptr) return {};
     std::vector<spice::Span> spans;
     for (const NameKind kind : RELATED_KINDS.at(static_cast<std::size_t>(occurrence->kind))) {
         if (include_declaration) {
@@ -92,7 +106,6 @@ std::vector<lsp::Location> find_references(const std::string& uri, std::string_v
     });
     spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
 
-    const PositionIndex index(text);
     std::vector<lsp::Location> locations;
     locations.reserve(spans.size());
     for (const spice::Span& span : spans) locations.push_back(lsp::Location{uri, index.range(span)});
@@ -105,10 +118,16 @@ lsp::DocumentSymbol to_document_symbol(std::string_view text, const spice::Outli
 
 std::vector<lsp::DocumentSymbol> to_document_symbols(const std::vector<spice::OutlineSymbol>& outline,
                                                      std::string_view text) {
-    const PositionIndex index(text);
+    return to_document_symbols(outline, PositionIndex(text));
+}
+
+std::vector<lsp::DocumentSymbol> to_document_symbols(const std::vector<spice::OutlineSymbol>& outline,
+                                                     const PositionIndex& index) {
     std::vector<lsp::DocumentSymbol> symbols;
     symbols.reserve(outline.size());
-    for (const spice::OutlineSymbol& entry : outline) symbols.push_back(convert_symbol(index, text.size(), entry));
+    for (const spice::OutlineSymbol& entry : outline) {
+        symbols.push_back(convert_symbol(index, index.text().size(), entry));
+    }
     return symbols;
 }
 

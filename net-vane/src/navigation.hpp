@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "convert.hpp"
 #include "lsp/protocol.hpp"
+#include "occurrence_index.hpp"
 #include "spice/includes.hpp"
 #include "spice/symbols.hpp"
 
@@ -44,15 +46,27 @@ inline constexpr std::array<KindList, 4> RELATED_KINDS{{
 [[nodiscard]] std::optional<lsp::Location> find_definition(const std::string& uri, std::string_view text,
                                                            const spice::SymbolTable& symbols, std::size_t offset,
                                                            const spice::IncludeContext* includes);
+// The same, converting positions with the document's own line index (`index` of its text) and
+// finding the name at `offset` with the table's occurrence index.
+[[nodiscard]] std::optional<lsp::Location> find_definition(const std::string& uri, const PositionIndex& index,
+                                                           const spice::SymbolTable& symbols,
+                                                           const OccurrenceIndex& occurrences, std::size_t offset,
+                                                           const spice::IncludeContext* includes);
 
 // Every use of the name at `offset` in this document (and its definitions when asked), sorted
 // by position, each range once.
 [[nodiscard]] std::vector<lsp::Location> find_references(const std::string& uri, std::string_view text,
                                                          const spice::SymbolTable& symbols, std::size_t offset,
                                                          bool include_declaration);
+[[nodiscard]] std::vector<lsp::Location> find_references(const std::string& uri, const PositionIndex& index,
+                                                         const spice::SymbolTable& symbols,
+                                                         const OccurrenceIndex& occurrences, std::size_t offset,
+                                                         bool include_declaration);
 
 [[nodiscard]] lsp::DocumentSymbol to_document_symbol(std::string_view text, const spice::OutlineSymbol& entry);
 [[nodiscard]] std::vector<lsp::DocumentSymbol> to_document_symbols(const std::vector<spice::OutlineSymbol>& outline,
                                                                    std::string_view text);
+[[nodiscard]] std::vector<lsp::DocumentSymbol> to_document_symbols(const std::vector<spice::OutlineSymbol>& outline,
+                                                                   const PositionIndex& index);
 
 }  // namespace net_vane

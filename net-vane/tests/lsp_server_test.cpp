@@ -30,7 +30,7 @@ public:
     }
     void initialized(const InitializedParams&) override { called("initialized"); }
     void shutdown() override { called("shutdown"); }
-    void did_open(const DidOpenTextDocumentParams& params) override {
+    void did_open(DidOpenTextDocumentParams params) override {
         called("did_open " + params.text_document.uri);
         client_.publish_diagnostics(params.text_document.uri, {}, params.text_document.version);
         if (params.text_document.text == "pause") {

@@ -71,7 +71,7 @@ void Dispatcher::run_notification(Message& message, Run run) {
     if (!decode(message, params, error)) {
         return;
     }
-    run(params);
+    run(std::move(params));
 }
 
 void Dispatcher::run_initialize(Message& message) {
@@ -199,7 +199,8 @@ void Dispatcher::dispatch(Message& message, const CancelProbe& cancelled) {
             run_shutdown(message, cancelled);
             return;
         case Route::did_open:
-            run_notification<DidOpenTextDocumentParams>(message, [&](const auto& p) { handler.did_open(p); });
+            run_notification<DidOpenTextDocumentParams>(
+                message, [&](DidOpenTextDocumentParams&& p) { handler.did_open(std::move(p)); });
             return;
         case Route::did_change:
             run_notification<DidChangeTextDocumentParams>(message, [&](const auto& p) { handler.did_change(p); });

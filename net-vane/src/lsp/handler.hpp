@@ -22,7 +22,9 @@ public:
     virtual InitializeResult initialize(const InitializeParams& params) = 0;
     virtual void initialized(const InitializedParams& params) = 0;
     virtual void shutdown() = 0;
-    virtual void did_open(const DidOpenTextDocumentParams& params) = 0;
+    // Takes the parameters whole: the document's text moves into the server instead of being
+    // copied, which on a netlist of many megabytes is time and a peak of memory.
+    virtual void did_open(DidOpenTextDocumentParams params) = 0;
     virtual void did_change(const DidChangeTextDocumentParams& params) = 0;
     virtual void did_close(const DidCloseTextDocumentParams& params) = 0;
     virtual std::optional<Location> definition(const DefinitionParams& params) = 0;
