@@ -160,10 +160,14 @@ def main():
             time.sleep(0.2)
             ping_started = time.monotonic()
             ping = session.request("x/ping", {})
-            answer = session.wait_for(lambda m, i=ping: m.get("id") == i)
+            # A fast analysis may publish before the answer comes: keep that publication.
+            early = []
+            answer = session.wait_for(
+                lambda m, i=ping, v=version: m.get("id") == i or (is_publication(m, v) and early.append(m)))
             pings.append(time.monotonic() - ping_started)
             assert answer["error"]["code"] == -32601, answer
-            session.wait_for(lambda m, v=version: is_publication(m, v))
+            if not early:
+                session.wait_for(lambda m, v=version: is_publication(m, v))
             edits.append(time.monotonic() - started)
         session.close()
 
