@@ -41,9 +41,6 @@ void collect_syntax_diagnostics(std::size_t text_length, TSNode node,
 [[nodiscard]] Analysis assemble_analysis(std::string_view text, Dialect dialect, bool extracted, ParseTree tree,
                                          const std::vector<SpannedStatement>& statements);
 
-// Ends the process: `message` and a line feed on standard error, exit status 101.
-[[noreturn]] void exit_internal_failure(std::string_view message) noexcept;
-
 template <typename Visit>
 void walk_preorder(TSNode root, Visit&& visit) {
     struct Cursor {

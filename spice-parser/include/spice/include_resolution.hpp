@@ -51,14 +51,6 @@ struct IncludeDirective {
 // Whether a candidate counts as existing for resolve_include_path (a directory does).
 [[nodiscard]] bool include_path_exists(const std::filesystem::path& path);
 
-// The path as UTF-8 text for messages; bytes that are not valid UTF-8 become U+FFFD.
-[[nodiscard]] std::string path_display_text(const std::filesystem::path& path);
-
-// Hash consistent with path equality (component by component), salted per process.
-struct PathHash {
-    [[nodiscard]] std::size_t operator()(const std::filesystem::path& path) const;
-};
-
 // One file on the current chain of includes: its path, and the library section a `.lib`
 // directive entered it for, lower-cased in ASCII. A file is on the chain once per section, so a
 // library whose sections select one another is no cycle; the same section again is one.

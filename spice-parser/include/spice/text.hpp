@@ -34,8 +34,6 @@ struct DecodedChar {
 // Maximal runs of non-white-space characters, as views into `text`.
 [[nodiscard]] std::vector<std::string_view> split_white_space(std::string_view text);
 
-[[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept;
-
 // The bytes as text for a message: each maximal ill-formed subsequence becomes one U+FFFD
 // (the Unicode recommended practice), so a truncated character shows as a single mark.
 [[nodiscard]] std::string to_utf8_lossy(std::string_view bytes);
