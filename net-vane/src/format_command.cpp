@@ -6,9 +6,9 @@
 
 #include <spice/format.hpp>
 
-#include "support/file_read.hpp"
 #include "file_replace.hpp"
 #include "spice/path_display.hpp"
+#include "support/file_read.hpp"
 #include "utf8/utf8.hpp"
 
 namespace net_vane {

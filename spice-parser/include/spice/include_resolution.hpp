@@ -3,6 +3,8 @@
 // The steps behind analyze_document: include directives taken from statements, path lookup,
 // library sections, the walk over included files, and the filter that drops unknown-model
 // warnings answered by an included file. Exposed for tests; the server uses includes.hpp.
+// The same rules hold as for analyze_document: no state kept between calls, arguments
+// borrowed for the call only, results owned; views returned point into an argument.
 
 #include <cstddef>
 #include <cstdint>
@@ -115,7 +117,7 @@ class IncludeReader;
                                               const AnalysisOptions& options, FileLoader& loader,
                                               std::uint64_t load_budget = DEFAULT_INCLUDE_LOAD_BUDGET);
 
-// The text between the first two single quotes of a message.
+// The text between the first two single quotes of a message, as a view into `message`.
 [[nodiscard]] std::optional<std::string_view> quoted_name(std::string_view message) noexcept;
 [[nodiscard]] bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable& root_symbols,
                                         const IncludeContext& context);
