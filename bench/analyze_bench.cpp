@@ -25,6 +25,7 @@
 #include "spice/analysis.hpp"
 #include "spice/includes.hpp"
 #include "spice/text.hpp"
+#include "utf8/utf8.hpp"
 
 namespace {
 
@@ -67,7 +68,7 @@ std::string corpus_netlist(std::size_t size) {
         added = false;
         for (const fs::path& path : files) {
             std::string content = read_file(path);
-            if (content.empty() || !spice::is_valid_utf8(content)) continue;
+            if (content.empty() || !utf8::is_valid(content)) continue;
             if (content.back() != '\n') content += '\n';
             text.append(content, 0, std::min(content.size(), size - text.size()));
             added = true;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "spice/format.hpp"
-#include "spice/text.hpp"
+#include "utf8/utf8.hpp"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string corpus_text(std::size_t size) {
         std::ostringstream buffer;
         buffer << in.rdbuf();
         std::string text = buffer.str();
-        if (!text.empty() && spice::is_valid_utf8(text)) {
+        if (!text.empty() && utf8::is_valid(text)) {
             if (text.back() != '\n') {
                 text.push_back('\n');
             }

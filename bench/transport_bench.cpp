@@ -18,6 +18,7 @@
 #include "lsp/params_decode.hpp"
 #include "lsp/protocol.hpp"
 #include "lsp/server.hpp"
+#include "support/write_all.hpp"
 
 namespace {
 
@@ -51,17 +52,6 @@ std::string frame(const std::string& body) {
     return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 void BM_SmallRequestRoundTrip(benchmark::State& state) {
     int to_server[2];
     int from_server[2];
@@ -75,13 +65,13 @@ void BM_SmallRequestRoundTrip(benchmark::State& state) {
         ::close(from_server[1]);
     });
     FrameReader answers(from_server[0]);
-    write_all(to_server[1], frame(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})"));
+    (void)net_vane::write_all(to_server[1], frame(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})"));
     (void)answers.next();
     std::int64_t id = 1;
     for (auto _ : state) {
         const std::string request = R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) +
                                     R"(,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///a.sp"},"position":{"line":12,"character":3}}})";
-        write_all(to_server[1], frame(request));
+        (void)net_vane::write_all(to_server[1], frame(request));
         Frame answer = answers.next();
         benchmark::DoNotOptimize(answer.body);
     }
@@ -132,7 +122,7 @@ void BM_LargeDidOpenFramingAndDecoding(benchmark::State& state) {
             return;
         }
         std::thread writer([&] {
-            write_all(fds[1], framed);
+            (void)net_vane::write_all(fds[1], framed);
             ::close(fds[1]);
         });
         FrameReader reader(fds[0]);

@@ -14,6 +14,8 @@
 #include "backend.hpp"
 #include "lsp/server.hpp"
 #include "runtime.hpp"
+#include "support/unique_fd.hpp"
+#include "support/write_all.hpp"
 
 namespace {
 
@@ -26,34 +28,27 @@ void require(bool condition) {
 // An in-memory file: the fuzzer's bytes go in as the input, the answers come out of the other.
 class MemoryFile {
 public:
-    MemoryFile() : fd_(::memfd_create("transport_fuzz", 0)) { require(fd_ >= 0); }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-    ~MemoryFile() { ::close(fd_); }
+    MemoryFile() : fd_(::memfd_create("transport_fuzz", 0)) { require(fd_.valid()); }
 
-    [[nodiscard]] int fd() const noexcept { return fd_; }
+    [[nodiscard]] int fd() const noexcept { return fd_.get(); }
 
     void write_all(std::string_view bytes) const {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-            require(written > 0);
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        require(::lseek(fd_, 0, SEEK_SET) == 0);
+        require(!net_vane::write_all(fd(), bytes));
+        require(::lseek(fd(), 0, SEEK_SET) == 0);
     }
 
     [[nodiscard]] std::string read_all() const {
-        require(::lseek(fd_, 0, SEEK_SET) == 0);
+        require(::lseek(fd(), 0, SEEK_SET) == 0);
         std::string out;
         char buffer[65536];
-        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t got; (got = ::read(fd(), buffer, sizeof buffer)) > 0;) {
             out.append(buffer, static_cast<std::size_t>(got));
         }
         return out;
     }
 
 private:
-    int fd_;
+    net_vane::UniqueFd fd_;
 };
 
 void require_well_framed(std::string_view output) {

@@ -6,6 +6,7 @@
 
 #include "file_stamp.hpp"
 #include "spice/include_resolution.hpp"
+#include "spice/seeded_hash.hpp"
 
 namespace net_vane {
 
@@ -42,7 +43,7 @@ public:
 
 private:
     const spice::IncludeContext& includes_;
-    std::optional<std::unordered_map<fs::path, std::string_view, PathHash>> texts_;
+    std::optional<std::unordered_map<fs::path, std::string_view, spice::PathHash>> texts_;
 };
 
 bool read_is_unchanged(const spice::ReadFile& read, TextsUsed& texts_used, const DocumentOverlay& open_texts) {
@@ -61,7 +62,7 @@ bool analysis_is_current(const StoredAnalysis& stored, const AnalysisStamp& curr
         if (spice::include_path_exists(path)) return false;
     }
     // A file reached many times is checked once for each stamp it was read with.
-    std::unordered_map<fs::path, std::optional<spice::FileStamp>, PathHash> checked;
+    std::unordered_map<fs::path, std::optional<spice::FileStamp>, spice::PathHash> checked;
     TextsUsed texts_used(stored.includes);
     for (const spice::ReadFile& read : stored.reads.files) {
         const auto [seen, first] = checked.try_emplace(read.path, read.stamp);

@@ -8,12 +8,12 @@
 
 #include "format_command.hpp"
 #include "serve.hpp"
+#include "spice/internal_failure.hpp"
 
 namespace net_vane {
 namespace {
 
 constexpr int usage_error_status = 2;
-constexpr int internal_failure_status = 101;
 
 constexpr std::string_view stdio_help = "Communicate over stdio (default; accepted for LSP client compatibility)";
 
@@ -199,12 +199,12 @@ int async_main(int argc, char** argv, Runtime& runtime) {
         console.close_out();
         return status;
     } catch (const PrintFailure& failure) {
-        report_internal_failure(failure.what());
-        return internal_failure_status;
+        spice::report_internal_failure(failure.what());
+        return spice::internal_failure_status;
     } catch (const std::exception& failure) {
         // Only an internal failure gets here, such as memory running out for a huge file.
-        report_internal_failure(failure.what());
-        return internal_failure_status;
+        spice::report_internal_failure(failure.what());
+        return spice::internal_failure_status;
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "support/write_all.hpp"
+
 namespace net_vane {
 namespace {
 
@@ -17,24 +19,9 @@ std::string failure_text(std::string_view stream, int error_number) {
     return text;
 }
 
-// Writes all of `text`; returns 0 or the errno value of the failed write.
-int write_all(int fd, std::string_view text) noexcept {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
 void write_or_throw(int fd, std::string_view stream, std::string_view text) {
-    if (const int error = write_all(fd, text); error != 0) {
-        throw PrintFailure(stream, error);
+    if (const std::error_code error = write_all(fd, text)) {
+        throw PrintFailure(stream, error.value());
     }
 }
 
@@ -52,10 +39,6 @@ void StdConsole::close_out() {
     if (::close(STDOUT_FILENO) != 0 && errno != EINTR && errno != EBADF) {
         throw PrintFailure("stdout", errno);
     }
-}
-
-void report_internal_failure(std::string_view message) noexcept {
-    static_cast<void>(write_all(STDERR_FILENO, message) == 0 && write_all(STDERR_FILENO, "\n") == 0);
 }
 
 }  // namespace net_vane

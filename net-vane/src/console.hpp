@@ -38,8 +38,4 @@ public:
     void close_out();
 };
 
-// Writes the message of a failure that ends the program, and a line end, to standard error as
-// well as it can; a failure to do so is ignored, since no stream is left to report it on.
-void report_internal_failure(std::string_view message) noexcept;
-
 }  // namespace net_vane

@@ -13,18 +13,13 @@
 #include <vector>
 
 #include "spice/includes.hpp"
+#include "spice/seeded_hash.hpp"
 
 namespace net_vane {
 
-// Hashes a path by its components (with the process's random salt), agreeing with the
-// component-wise equality of std::filesystem::path.
-struct PathHash {
-    [[nodiscard]] std::size_t operator()(const std::filesystem::path& path) const noexcept;
-};
-
 // Open texts are shared with the documents that hold them, never copied into the overlay.
 using SharedString = std::shared_ptr<const std::string>;
-using DocumentOverlay = std::unordered_map<std::filesystem::path, SharedString, PathHash>;
+using DocumentOverlay = std::unordered_map<std::filesystem::path, SharedString, spice::PathHash>;
 
 // Enters one open document under the path its URI names and under that path's canonical form
 // (when the file exists); a URI that names no local file adds nothing. A later entry under
@@ -40,8 +35,8 @@ void add_to_overlay(DocumentOverlay& overlay, const std::vector<std::filesystem:
                     const SharedString& text);
 
 // Reads a whole file as UTF-8 text. Only regular files are read: a device, a FIFO, a socket
-// or a directory gives nothing without blocking, and so does a file that grows while it is
-// read or whose text is not valid UTF-8.
+// or a directory gives nothing without blocking, and so does a file larger than the whole load
+// budget of an analysis, one that grows while it is read, or one whose text is not valid UTF-8.
 [[nodiscard]] std::optional<std::string> read_regular_file(const std::filesystem::path& path);
 
 // Serves a path from the overlay (by its canonical form, then as given) and otherwise reads

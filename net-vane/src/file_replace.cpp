@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/unique_fd.hpp"
+
 namespace net_vane {
 namespace {
 
@@ -27,21 +29,13 @@ std::string temporary_template(const fs::path& target) {
     return (dir / ("." + name + ".net-vane.XXXXXX")).native();
 }
 
-std::error_code close_checked(int fd) {
-    // On Linux the descriptor is released even when close fails, so it is never retried.
-    if (::close(fd) != 0 && errno != EINTR) {
-        return last_error();
-    }
-    return {};
-}
-
 std::error_code write_in_place(const fs::path& target, std::string_view content, const FileWriter& writer) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd.valid()) {
         return last_error();
     }
-    const std::error_code error = writer(fd, content);
-    const std::error_code close_error = close_checked(fd);
+    const std::error_code error = writer(fd.get(), content);
+    const std::error_code close_error = fd.close();
     return error ? error : close_error;
 }
 
@@ -70,28 +64,13 @@ std::error_code fill_temporary(int fd, std::string_view content, const struct st
 // Makes the rename durable. Some file systems cannot sync a directory; the content is in
 // place by now either way, so a failure here is not reported.
 void sync_directory(const fs::path& dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        static_cast<void>(::fsync(fd));
-        ::close(fd);
+    const UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) {
+        static_cast<void>(::fsync(fd.get()));
     }
 }
 
 }  // namespace
-
-std::error_code write_all_to(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return last_error();
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
 
 std::error_code check_write_access(const fs::path& path) {
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -123,12 +102,12 @@ std::error_code replace_file_content(const fs::path& path, std::string_view cont
     }
 
     std::string temporary = temporary_template(target);
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) {
         return last_error();
     }
-    error = fill_temporary(fd, content, original, writer);
-    const std::error_code close_error = close_checked(fd);
+    error = fill_temporary(fd.get(), content, original, writer);
+    const std::error_code close_error = fd.close();
     if (!error) {
         error = close_error;
     }

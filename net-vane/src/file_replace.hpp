@@ -9,12 +9,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "support/write_all.hpp"
+
 namespace net_vane {
 
 // Writes all of `data` to the open descriptor `fd`; returns the error of the write that failed.
 using FileWriter = std::function<std::error_code(int fd, std::string_view data)>;
-
-[[nodiscard]] std::error_code write_all_to(int fd, std::string_view data);
 
 // Whether the caller could open `path` (through symbolic links: the file they lead to) for
 // writing, decided as the system decides it: faccessat(W_OK, AT_EACCESS) with the effective
@@ -29,6 +29,6 @@ using FileWriter = std::function<std::error_code(int fd, std::string_view data)>
 // is opened, truncated and written in place. `writer` writes the new content (tests make it
 // fail part-way); on any failure the temporary file is removed and its error returned.
 [[nodiscard]] std::error_code replace_file_content(const std::filesystem::path& path, std::string_view content,
-                                                  const FileWriter& writer = write_all_to);
+                                                  const FileWriter& writer = write_all);
 
 }  // namespace net_vane

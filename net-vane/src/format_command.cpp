@@ -5,25 +5,24 @@
 #include <system_error>
 
 #include <spice/format.hpp>
-#include <spice/text.hpp>
 
-#include "file_read.hpp"
 #include "file_replace.hpp"
-#include "path_display.hpp"
+#include "spice/path_display.hpp"
+#include "support/file_read.hpp"
+#include "utf8/utf8.hpp"
 
 namespace net_vane {
 namespace {
 
-// The command line offers no way to change them.
-constexpr spice::FormatOptions command_line_options{
-    .indent = 2, .max_width = 120, .directive_case = spice::DirectiveCase::Upper, .align = true};
+// The command line offers no way to change the defaults.
+constexpr spice::FormatOptions command_line_options{};
 
 void report_error(Console& console, std::string_view message) {
     console.err("error: " + std::string(message) + "\n");
 }
 
 void report_file_error(Console& console, const std::filesystem::path& path, std::string_view error) {
-    report_error(console, display_path(path) + ": " + std::string(error));
+    report_error(console, spice::path_display_text(path) + ": " + std::string(error));
 }
 
 }  // namespace
@@ -41,7 +40,7 @@ int run_format(bool check, bool write, const std::vector<std::filesystem::path>&
             report_file_error(console, path, error.message());
             return 1;
         }
-        if (!spice::is_valid_utf8(text)) {
+        if (!utf8::is_valid(text)) {
             report_file_error(console, path, "stream did not contain valid UTF-8");
             return 1;
         }
@@ -61,14 +60,14 @@ int run_format(bool check, bool write, const std::vector<std::filesystem::path>&
                 report_file_error(console, path, error.message());
                 return 1;
             }
-            console.err("wrote " + display_path(path) + "\n");
+            console.err("wrote " + spice::path_display_text(path) + "\n");
         } else if (check) {
-            console.err("would reformat " + display_path(path) + "\n");
+            console.err("would reformat " + spice::path_display_text(path) + "\n");
             would_change = true;
         } else if (files.size() == 1) {
             console.out(formatted);
         } else {
-            console.out("--- " + display_path(path) + "\n");
+            console.out("--- " + spice::path_display_text(path) + "\n");
             console.out(formatted);
             if (formatted.empty() || formatted.back() != '\n') {
                 console.out("\n");

@@ -9,10 +9,7 @@ namespace net_vane {
 
 spice::FormatOptions editor_format_options(std::uint32_t tab_size) {
     spice::FormatOptions options;
-    options.indent = tab_size == 0 ? 2 : tab_size;
-    options.max_width = 120;
-    options.directive_case = spice::DirectiveCase::Upper;
-    options.align = true;
+    if (tab_size != 0) options.indent = tab_size;
     return options;
 }
 

@@ -12,7 +12,8 @@
 
 namespace net_vane {
 
-// The command line's options with the editor's tab size as the indent (0 means 2).
+// The default options (those of the command line) with the editor's tab size as the indent;
+// a tab size of 0 keeps the default indent.
 [[nodiscard]] spice::FormatOptions editor_format_options(std::uint32_t tab_size);
 
 // The position just after the last character: the count of "\n" as the line, and the UTF-16

@@ -1,7 +1,7 @@
 #include <csignal>
-#include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -9,6 +9,7 @@
 
 #include "cli.hpp"
 #include "runtime.hpp"
+#include "spice/internal_failure.hpp"
 
 int main(int argc, char** argv) {
     // A closed pipe must show as a failed write that is reported, not end the process silently.
@@ -25,8 +26,8 @@ int main(int argc, char** argv) {
     try {
         runtime.emplace();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Failed building the Runtime: %s\n", error.what());
-        return 101;
+        spice::report_internal_failure(std::string("Failed building the Runtime: ") + error.what());
+        return spice::internal_failure_status;
     }
     const int status = net_vane::async_main(argc, argv, *runtime);
     runtime->shutdown();

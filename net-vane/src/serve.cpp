@@ -1,12 +1,12 @@
 #include "serve.hpp"
 
 #include <csignal>
-#include <cstdio>
 
 #include <unistd.h>
 
 #include "backend.hpp"
 #include "lsp/server.hpp"
+#include "spice/internal_failure.hpp"
 
 namespace net_vane {
 
@@ -19,9 +19,8 @@ int serve_stdio(Runtime& runtime) {
             return make_backend_handler(std::move(client), runtime);
         });
     if (outcome.handler_failure) {
-        std::fprintf(stderr, "%s\n", outcome.handler_failure->c_str());
-        std::fflush(stderr);
-        return 101;
+        spice::report_internal_failure(*outcome.handler_failure);
+        return spice::internal_failure_status;
     }
     return 0;
 }

@@ -78,7 +78,7 @@ TEST(FileReplace, WriteFailingPartWayLeavesTheOriginalWhole) {
     const std::string replacement(100'000, 'x');
     std::size_t written_before_failure = 0;
     const FileWriter fails_half_way = [&](int fd, std::string_view data) -> std::error_code {
-        const std::error_code error = write_all_to(fd, data.substr(0, data.size() / 2));
+        const std::error_code error = write_all(fd, data.substr(0, data.size() / 2));
         written_before_failure = data.size() / 2;
         return error ? error : std::error_code(ENOSPC, std::generic_category());
     };

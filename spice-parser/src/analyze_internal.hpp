@@ -72,9 +72,6 @@ void collect_syntax_diagnostics(std::size_t text_length, TSNode node,
                                          const std::vector<SpannedStatement>& statements,
                                          SymbolDiagnostics symbol_diagnostics = SymbolDiagnostics::All);
 
-// Ends the process: `message` and a line feed on standard error, exit status 101.
-[[noreturn]] void exit_internal_failure(std::string_view message) noexcept;
-
 template <typename Visit>
 void walk_preorder(TSNode root, Visit&& visit) {
     struct Cursor {

@@ -70,19 +70,6 @@ std::optional<fs::path> resolve_include_path(std::string_view path, const fs::pa
     return std::nullopt;
 }
 
-std::string path_display_text(const fs::path& path) { return to_utf8_lossy(path.native()); }
-
-std::size_t PathHash::operator()(const fs::path& path) const {
-    // Equal paths have equal components ("a//b" equals "a/b"), so hash the components, not
-    // the spelling.
-    const std::uint64_t salt = process_hash_salt();
-    std::uint64_t hash = salt;
-    for (const fs::path& component : path) {
-        hash = hash_combine(hash, seeded_hash_bytes(component.native(), salt));
-    }
-    return static_cast<std::size_t>(hash);
-}
-
 ChainEntry chain_entry(const fs::path& path, const std::optional<std::string>& section) {
     return ChainEntry{path, section ? std::optional<std::string>(to_ascii_lower(*section)) : std::nullopt};
 }

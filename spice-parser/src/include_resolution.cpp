@@ -3,6 +3,7 @@
 #include "spice/analysis.hpp"
 #include "spice/include_cache.hpp"
 #include "spice/include_resolution.hpp"
+#include "spice/path_display.hpp"
 
 namespace spice {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analyze_internal.hpp"
+#include "spice/internal_failure.hpp"
 
 namespace spice {
 
@@ -32,19 +33,11 @@ void ParseTree::reset() noexcept {
 
 const TSLanguage* spice_language() noexcept { return tree_sitter_spice(); }
 
-void exit_internal_failure(std::string_view message) noexcept {
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-    // Other threads may still be running: leave without running static destructors under them.
-    std::_Exit(101);
-}
-
 void set_language_or_exit(TSParser* parser, const TSLanguage* language) {
     const std::uint32_t version = ts_language_version(language);
     if (version < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || version > TREE_SITTER_LANGUAGE_VERSION ||
         !ts_parser_set_language(parser, language)) {
-        exit_internal_failure("tree-sitter-spice language: Incompatible language version " + std::to_string(version) +
+        fail_internal("tree-sitter-spice language: Incompatible language version " + std::to_string(version) +
                               ". Expected minimum " + std::to_string(TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION) +
                               ", maximum " + std::to_string(TREE_SITTER_LANGUAGE_VERSION));
     }
@@ -65,7 +58,7 @@ ParseTree parse_tree(std::string_view text) {
         std::min<std::size_t>(text.size(), std::numeric_limits<std::uint32_t>::max()));
     TSTree* tree = ts_parser_parse_string_encoding(parser.value, nullptr, text.data(), length, TSInputEncodingUTF8);
     if (tree == nullptr) {
-        exit_internal_failure("parse succeeds");
+        fail_internal("parse succeeds");
     }
     return ParseTree(tree);
 }

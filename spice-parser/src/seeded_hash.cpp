@@ -41,4 +41,15 @@ std::uint64_t seeded_hash_bytes(std::string_view bytes, std::uint64_t seed) noex
     return mix(h ^ tail ^ k1, k0 ^ seed);
 }
 
+std::size_t PathHash::operator()(const std::filesystem::path& path) const {
+    // Equal paths have equal components ("a//b" equals "a/b"), so hash the components, not
+    // the spelling.
+    const std::uint64_t salt = process_hash_salt();
+    std::uint64_t hash = salt;
+    for (const std::filesystem::path& component : path) {
+        hash = hash_combine(hash, seeded_hash_bytes(component.native(), salt));
+    }
+    return static_cast<std::size_t>(hash);
+}
+
 }  // namespace spice

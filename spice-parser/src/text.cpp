@@ -1,40 +1,25 @@
 #include "spice/text.hpp"
 
+#include "utf8/utf8.hpp"
+
 namespace spice {
 
 DecodedChar decode_utf8(std::string_view text, std::size_t pos) noexcept {
-    constexpr DecodedChar invalid{U'\uFFFD', 1};
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(pos);
     if (lead < 0x80) {
         return {lead, 1};
     }
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-        return invalid;
+    const utf8::Sequence sequence = utf8::sequence_at(text, pos);
+    if (!sequence.well_formed) {
+        return {U'\uFFFD', 1};
     }
-    if (pos + length > text.size()) {
-        return invalid;
+    // The lead byte carries 5, 4 or 3 bits of the code point, each continuation byte 6.
+    char32_t cp = lead & (0x7Fu >> sequence.length);
+    for (std::size_t i = 1; i < sequence.length; ++i) {
+        cp = (cp << 6) | (byte(pos + i) & 0x3Fu);
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(pos + i);
-        if ((next & 0xC0) != 0x80) {
-            return invalid;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return invalid;
-    }
-    return {cp, length};
+    return {cp, sequence.length};
 }
 
 bool is_white_space(char32_t c) noexcept {
@@ -89,43 +74,6 @@ std::size_t white_space_length_before(std::string_view text, std::size_t end) no
 }
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
-// Length of the well-formed UTF-8 character at `pos`, or of the maximal ill-formed prefix
-// (at least 1) as a negative number.
-std::ptrdiff_t next_char(std::string_view bytes, std::size_t pos) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = at(pos);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;   // allowed range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return -1;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (pos + i >= bytes.size()) {
-            return -static_cast<std::ptrdiff_t>(i);
-        }
-        const unsigned char next = at(pos + i);
-        const bool fits = i == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
-        if (!fits) {
-            return -static_cast<std::ptrdiff_t>(i);
-        }
-    }
-    return static_cast<std::ptrdiff_t>(length);
-}
-
 }  // namespace
 
 std::string_view trim_end(std::string_view text) noexcept {
@@ -162,22 +110,6 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     return words;
 }
 
-bool is_valid_utf8(std::string_view text) noexcept {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        const DecodedChar decoded = decode_utf8(text, pos);
-        if (decoded.code_point == U'\uFFFD' && decoded.length == 1) {
-            return false;
-        }
-        pos += decoded.length;
-    }
-    return true;
-}
-
 bool is_char_boundary(std::string_view text, std::size_t offset) noexcept {
     if (offset == 0 || offset >= text.size()) {
         return offset <= text.size();
@@ -190,14 +122,13 @@ std::string to_utf8_lossy(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        const std::ptrdiff_t step = next_char(bytes, pos);
-        if (step > 0) {
-            out.append(bytes.substr(pos, static_cast<std::size_t>(step)));
-            pos += static_cast<std::size_t>(step);
+        const utf8::Sequence sequence = utf8::sequence_at(bytes, pos);
+        if (sequence.well_formed) {
+            out.append(bytes.substr(pos, sequence.length));
         } else {
             out.append(replacement_character);
-            pos += static_cast<std::size_t>(-step);
         }
+        pos += sequence.length;
     }
     return out;
 }

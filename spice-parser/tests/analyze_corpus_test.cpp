@@ -20,6 +20,7 @@
 #include "spice/analysis.hpp"
 #include "../src/analyze_internal.hpp"
 #include "spice/text.hpp"
+#include "utf8/utf8.hpp"
 #include "../../tests/support/corpus.hpp"
 
 namespace spice {
@@ -53,7 +54,7 @@ std::string read_file(const fs::path& path) {
 // Collects the first few problems of one file as readable lines.
 class Checker {
 public:
-    Checker(std::string_view text) : text_(text), check_boundaries_(is_valid_utf8(text)) {}
+    Checker(std::string_view text) : text_(text), check_boundaries_(utf8::is_valid(text)) {}
 
     void span(const char* what, Span span) {
         if (span.start > span.end || span.end > text_.size()) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "spice/format.hpp"
-#include "spice/text.hpp"
+#include "utf8/utf8.hpp"
 #include "support/significant_characters.hpp"
 #include "../../tests/support/corpus.hpp"
 
@@ -74,7 +74,7 @@ TEST(FormatCorpus, SecondPassChangesNothingAndCharactersStay) {
     for (const fs::path& path : files) {
         const std::string relative = fs::relative(path, root).string();
         const std::string text = read_file(path);
-        invalid_utf8 += spice::is_valid_utf8(text) ? 0 : 1;
+        invalid_utf8 += utf8::is_valid(text) ? 0 : 1;
         const std::string once = spice::format_document(text, options);
         const std::string twice = spice::format_document(once, options);
         if (kSecondPassExceptions.count(relative) == 0) {

@@ -11,6 +11,7 @@
 
 #include "spice/analysis.hpp"
 #include "spice/include_resolution.hpp"
+#include "spice/path_display.hpp"
 
 namespace spice {
 namespace {

@@ -1,9 +1,8 @@
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <variant>
 
+#include "spice/internal_failure.hpp"
 #include "spice/reference_store.hpp"
 #include "spice/seeded_hash.hpp"
 #include "spice/text.hpp"
@@ -19,15 +18,9 @@ std::size_t hash_key(std::string_view dialect, std::string_view kind, std::strin
     return static_cast<std::size_t>(hash);
 }
 
-[[noreturn]] void die_on_invalid_entry(const EmbeddedEntry& row, std::string_view error) {
-    const std::string message = "invalid embedded entry " + std::string(row.dialect) + "/" +
-                                std::string(row.kind) + "/" + std::string(row.name) + ": " +
-                                std::string(error) + "\n";
-    std::fputs(message.c_str(), stderr);
-    std::fflush(stderr);
-    // Not exit(): this may run inside the store's one-time initialisation, and static
-    // destructors must not run underneath it.
-    std::_Exit(101);
+std::string invalid_entry_message(const EmbeddedEntry& row, std::string_view error) {
+    return "invalid embedded entry " + std::string(row.dialect) + "/" + std::string(row.kind) + "/" +
+           std::string(row.name) + ": " + std::string(error);
 }
 
 }  // namespace
@@ -59,7 +52,9 @@ ReferenceStore build_reference_store(std::span<const EmbeddedEntry> rows) {
     for (const EmbeddedEntry& row : rows) {
         ReferenceParseResult parsed = parse_reference_entry(row.json);
         if (const auto* error = std::get_if<ReferenceParseError>(&parsed)) {
-            die_on_invalid_entry(row, error->message);
+            // This may run inside the store's one-time initialisation, under which static
+            // destructors must not run: fail_internal runs none.
+            fail_internal(invalid_entry_message(row, error->message));
         }
         auto& entry = std::get<ReferenceEntry>(parsed);
         ReferenceKey key{std::string(row.dialect), entry.kind,

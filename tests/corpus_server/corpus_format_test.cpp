@@ -14,7 +14,7 @@
 #include "../../net-vane/tests/support/run_process.hpp"
 #include "../../net-vane/tests/support/temp_dir.hpp"
 #include "corpus_files.hpp"
-#include "spice/text.hpp"
+#include "utf8/utf8.hpp"
 
 namespace net_vane::corpus {
 namespace {
@@ -77,7 +77,7 @@ TEST(CorpusFormat, SecondFormatOfEveryNetlistChangesNothing) {
     std::size_t skipped_not_utf8 = 0;
     for (const fs::path& file : files) {
         const std::string text = read_file(file);
-        if (!spice::is_valid_utf8(text)) {
+        if (!utf8::is_valid(text)) {
             ++skipped_not_utf8;
             continue;
         }

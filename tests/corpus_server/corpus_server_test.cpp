@@ -19,7 +19,7 @@
 #include "corpus_files.hpp"
 #include "file_uri.hpp"
 #include "include_allowances.hpp"
-#include "spice/text.hpp"
+#include "utf8/utf8.hpp"
 
 namespace net_vane::corpus {
 namespace {
@@ -81,7 +81,7 @@ TEST_P(CorpusServer, EveryNetlistGetsSoundDiagnosticsAndItsIncludesResolve) {
     for (const fs::path& file : files) {
         const std::string relative = fs::relative(file, root).string();
         const std::string text = read_file(file);
-        if (!spice::is_valid_utf8(text)) {
+        if (!utf8::is_valid(text)) {
             ++skipped_not_utf8;
             continue;
         }

@@ -26,6 +26,7 @@
 #include "corpus_files.hpp"
 #include "file_uri.hpp"
 #include "spice/text.hpp"
+#include "utf8/utf8.hpp"
 
 namespace net_vane::corpus {
 namespace {
@@ -196,7 +197,7 @@ TEST_P(SimulatableNetlists, EarnNoFalseAlarmBeyondTheirTitleLine) {
     std::size_t skipped_not_utf8 = 0;
     for (const std::string& relative : netlists) {
         const std::string text = read_file(root / relative);
-        if (!spice::is_valid_utf8(text)) {
+        if (!utf8::is_valid(text)) {
             ++skipped_not_utf8;  // cannot travel in the protocol
             continue;
         }

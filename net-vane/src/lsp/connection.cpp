@@ -1,12 +1,10 @@
 #include "lsp/connection.hpp"
 
 #include <array>
-#include <cerrno>
 #include <string>
 #include <utility>
 
-#include <sys/uio.h>
-#include <unistd.h>
+#include "support/write_all.hpp"
 
 namespace net_vane::lsp {
 
@@ -46,30 +44,7 @@ Connection::Sink framed_fd_sink(int fd) {
         // behind its header first.
         const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
         std::array<std::string_view, 2> parts{header, body};
-        std::size_t first = 0;  // the first part not written whole
-        while (first < parts.size()) {
-            std::array<iovec, 2> vectors{};
-            std::size_t count = 0;
-            for (std::size_t k = first; k < parts.size(); ++k) {
-                vectors[count++] = iovec{const_cast<char*>(parts[k].data()), parts[k].size()};
-            }
-            const ssize_t written = ::writev(fd, vectors.data(), static_cast<int>(count));
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return false;
-            }
-            auto left = static_cast<std::size_t>(written);
-            while (first < parts.size() && left >= parts[first].size()) {
-                left -= parts[first].size();
-                ++first;
-            }
-            if (first < parts.size()) {
-                parts[first].remove_prefix(left);
-            }
-        }
-        return true;
+        return !write_all_gathered(fd, parts);
     };
 }
 

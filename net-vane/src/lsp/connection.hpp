@@ -3,7 +3,7 @@
 // What the serving loop and every client handle share: the life-cycle state and the one guarded
 // output. Messages are sent whole under one lock, so answers from the loop and notifications
 // from worker threads never interleave; once the output has failed or been closed, later
-// messages are dropped without a word.
+// messages are dropped without a word. Every member may be called from any thread at once.
 
 #include <atomic>
 #include <cstdint>
@@ -47,6 +47,8 @@ private:
 };
 
 // A sink that writes framed messages ("Content-Length" header and body) to a file descriptor.
+// It borrows `fd`, which it never closes and which must stay open while the sink may be
+// called. It takes no lock of its own: the Connection calls it under its output lock.
 [[nodiscard]] Connection::Sink framed_fd_sink(int fd);
 
 }  // namespace net_vane::lsp

@@ -3,7 +3,8 @@
 // Dispatch of decoded messages: routing, the life cycle of the connection, and the error answers
 // that the protocol layer gives by itself. Messages are dispatched one at a time and each
 // handler runs to its end before the next message is taken, so every request is answered
-// before the next one is looked at.
+// before the next one is looked at. A Dispatcher borrows its connection and handler, which
+// must outlive it, and is used by one thread: the serving loop's.
 
 #include <functional>
 #include <string>

@@ -3,6 +3,8 @@
 // Reads framed messages from a file descriptor. It reads what arrives, never what a header
 // promises: input comes in bounded chunks and a body grows only as its bytes arrive, so a
 // "Content-Length" far beyond the data costs nothing, and a header line has a bounded length.
+// A reader borrows its descriptors (it closes neither) and is used by one thread at a time; a
+// Frame owns its body.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,8 @@
 #pragma once
 
 // The bounded queue between the reader thread and the serving loop. When it is full the reader
-// waits, so reading pauses until the loop catches up.
+// waits, so reading pauses until the loop catches up. Every member may be called from any
+// thread at once; items pass by value, so each side owns what it holds.
 
 #include <condition_variable>
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 // Building blocks of the strict decoders: typed reads of JSON values with a typed decoder's
 // error messages ("missing field `uri`", "invalid type: string \"x\", expected u32").
+// Stateless: they only read the value given and write their outputs, on any thread.
 
 #include <cstdint>
 #include <optional>

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "lsp/json_scan.hpp"
-#include "lsp/utf8.hpp"
+#include "utf8/utf8.hpp"
 
 namespace net_vane::lsp {
 namespace {
@@ -226,12 +226,12 @@ private:
             if (byte < 0x20) {
                 return false;
             }
-            const std::size_t length = utf8_sequence_length(text_, pos_);
-            if (length == 0) {
+            const utf8::Sequence sequence = utf8::sequence_at(text_, pos_);
+            if (!sequence.well_formed) {
                 return false;
             }
-            out.append(text_, pos_, length);
-            pos_ += length;
+            out.append(text_, pos_, sequence.length);
+            pos_ += sequence.length;
         }
     }
 

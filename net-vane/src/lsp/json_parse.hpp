@@ -25,6 +25,9 @@ inline constexpr std::size_t max_json_depth = 128;
 // The value of `text`, or nothing when it is no JSON text or nests arrays and objects deeper
 // than `max_depth` levels. The reader recurses once per level, so `max_depth` also bounds its
 // use of the stack.
+// Reads `text` during the call only and returns a value of its own. Reentrant while no thread
+// changes the C locale, whose decimal point it reads for the numbers it converts as the
+// library does.
 [[nodiscard]] std::optional<nlohmann::json> parse_json_bounded(std::string_view text,
                                                                std::size_t max_depth = max_json_depth);
 

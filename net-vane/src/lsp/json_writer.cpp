@@ -1,7 +1,7 @@
 #include "lsp/json_writer.hpp"
 
 #include "lsp/json_scan.hpp"
-#include "lsp/utf8.hpp"
+#include "utf8/utf8.hpp"
 
 namespace net_vane::lsp {
 namespace {
@@ -60,16 +60,16 @@ void JsonWriter::string(std::string_view text) {
             ++pos;
             continue;
         }
-        const std::size_t length = utf8_sequence_length(text, pos);
-        if (length == 0) {
+        const utf8::Sequence sequence = utf8::sequence_at(text, pos);
+        if (!sequence.well_formed) {
             // Rare enough (a span cut inside a character) to leave to the library, whose way of
             // replacing broken sequences is the one the client has always seen.
             out_.resize(start);
             value(nlohmann::json(text));
             return;
         }
-        out_.append(text, pos, length);
-        pos += length;
+        out_.append(text, pos, sequence.length);
+        pos += sequence.length;
     }
     out_ += '"';
 }

@@ -17,6 +17,8 @@
 
 namespace net_vane::lsp {
 
+// Borrows the string it appends to, which must outlive it; used by one thread at a time, like
+// that string.
 class JsonWriter {
 public:
     explicit JsonWriter(std::string& out) noexcept : out_(out) {}

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "lsp/json_parse.hpp"
-#include "lsp/utf8.hpp"
+#include "utf8/utf8.hpp"
 
 namespace net_vane::lsp {
 
@@ -63,7 +63,7 @@ std::optional<Message> decode_message(nlohmann::json&& body) {
 }
 
 Incoming decode_body(std::string_view body) {
-    if (!is_valid_utf8(body)) {
+    if (!utf8::is_valid(body)) {
         return Incoming{Incoming::Kind::parse_error, {}};
     }
     std::optional<nlohmann::json> json = parse_json_bounded(body);

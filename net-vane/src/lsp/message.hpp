@@ -43,7 +43,8 @@ struct Incoming {
     Message message;
 };
 
-// Checks the body's encoding, parses it with the nesting bound and decodes the message.
+// Checks the body's encoding, parses it with the nesting bound and decodes the message. Reads
+// `body` during the call only; the message owns all it holds. Reentrant, as parse_json_bounded.
 [[nodiscard]] Incoming decode_body(std::string_view body);
 
 namespace error_code {

@@ -37,6 +37,8 @@ struct KnownMethod {
     Route route;
 };
 
+// The method's entry in a constant table: its `name` views static text, valid for the whole run.
+// Reentrant.
 [[nodiscard]] std::optional<KnownMethod> find_method(std::string_view name) noexcept;
 
 }  // namespace net_vane::lsp

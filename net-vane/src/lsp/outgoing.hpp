@@ -2,7 +2,8 @@
 
 // The bodies of the messages the server writes, built as JSON text: answers with a result or an
 // error, and notifications. Members stand in the order the JSON library would sort them, so the
-// bytes are those the library wrote before.
+// bytes are those the library wrote before. Each returns a new string and keeps nothing: any
+// thread may build messages.
 
 #include <optional>
 #include <string>

@@ -7,6 +7,9 @@
 // right JSON type, unsigned 32-bit fields refuse negatives, fractions and values of 2^32 or more,
 // signed 32-bit fields refuse fractions and values out of range; unknown members are ignored.
 // On failure it returns false and leaves a message such as "missing field `uri`" in `error`.
+//
+// The records own all they hold (no views, no pointers), and the codecs keep no state: any
+// thread may encode or decode, each record being used by one thread at a time.
 
 #include <cstdint>
 #include <optional>

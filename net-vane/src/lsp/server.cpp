@@ -11,6 +11,7 @@
 #include "lsp/incoming_queue.hpp"
 #include "lsp/message.hpp"
 #include "lsp/outgoing.hpp"
+#include "support/unique_fd.hpp"
 
 namespace net_vane::lsp {
 namespace {
@@ -19,29 +20,23 @@ namespace {
 class StopPipe {
 public:
     StopPipe() {
-        if (::pipe(fds_) != 0) {
-            fds_[0] = fds_[1] = -1;
+        int fds[2];
+        if (::pipe(fds) == 0) {
+            read_end_.reset(fds[0]);
+            write_end_.reset(fds[1]);
         }
     }
-    StopPipe(const StopPipe&) = delete;
-    StopPipe& operator=(const StopPipe&) = delete;
-    ~StopPipe() {
-        for (const int fd : fds_) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    }
-    [[nodiscard]] int read_end() const noexcept { return fds_[0]; }
+    [[nodiscard]] int read_end() const noexcept { return read_end_.get(); }
     void signal() const noexcept {
-        if (fds_[1] >= 0) {
+        if (write_end_.valid()) {
             const char byte = 0;
-            [[maybe_unused]] const ssize_t written = ::write(fds_[1], &byte, 1);
+            [[maybe_unused]] const ssize_t written = ::write(write_end_.get(), &byte, 1);
         }
     }
 
 private:
-    int fds_[2];
+    UniqueFd read_end_;
+    UniqueFd write_end_;
 };
 
 void read_messages(int in_fd, int stop_fd, IncomingQueue& queue) {

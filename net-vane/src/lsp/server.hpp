@@ -22,7 +22,10 @@ struct ServeOutcome {
 
 // Serves on `in_fd` and `out_fd` until the input ends, reading fails, or an undecodable message
 // has been answered. The handler is made once, before the first message is read. When serving
-// ends, later messages of client handles (from tasks still running) are dropped.
+// ends, later messages of client handles (from tasks still running) are dropped. The factory
+// and every handler operation run on the calling thread. Both descriptors are borrowed, never
+// closed, and must stay open until serve returns. Nothing is global: loops on other
+// descriptors may run at the same time.
 [[nodiscard]] ServeOutcome serve(int in_fd, int out_fd, const HandlerFactory& make_handler);
 
 }  // namespace net_vane::lsp

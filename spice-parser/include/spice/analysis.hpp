@@ -2,6 +2,11 @@
 
 // A netlist text run through the line grammar: its statements, and its analysis with syntax
 // and structural diagnostics in a stable order.
+//
+// The entry points are reentrant: each call parses on a parser of its own and reads `text` and
+// `statements` only while it runs, so any number of calls may run at once on any threads.
+// Results own what they hold: names are copied out of the text, and places in it are Spans
+// (byte offsets), never pointers.
 
 #include <string_view>
 #include <vector>
@@ -15,7 +20,9 @@ struct TSTree;
 
 namespace spice {
 
-// Owns one parse tree: moving moves it, destruction deletes it.
+// Owns one parse tree: moving moves it, destruction deletes it. get() lends the tree, valid
+// until this owner is reset, moved from or destroyed. A tree is not safe to use on two threads
+// at once (tree-sitter's rule: give each thread its own ts_tree_copy).
 class ParseTree {
 public:
     ParseTree() noexcept = default;
@@ -57,7 +64,7 @@ struct ParsedText {
 };
 [[nodiscard]] ParsedText parse_text(std::string_view text);
 // The same Analysis as analyze_text(text, dialect, statements, extracted), built on `tree`,
-// which parse_text made from this same text.
+// which parse_text made from this same text; the Analysis takes the tree over.
 [[nodiscard]] Analysis analyze_parsed(std::string_view text, Dialect dialect,
                                       const std::vector<SpannedStatement>& statements, ParseTree tree,
                                       bool extracted);

@@ -10,6 +10,8 @@ enum class Dialect : std::uint8_t { Hspice = 0, Ngspice = 1, Ltspice = 2 };
 
 enum class AnalysisMode : std::uint8_t { Auto = 0, Full = 1, Extracted = 2 };
 
+// The texts returned below are static: valid for the whole run, readable from any thread.
+
 // "hspice", "ngspice", "ltspice": the setting value, the reference-store key and the form
 // used in log messages.
 [[nodiscard]] std::string_view dialect_setting_text(Dialect dialect) noexcept;

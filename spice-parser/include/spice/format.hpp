@@ -15,7 +15,8 @@ struct FormatOptions {
     bool align = true;
 };
 
-// Formats a whole netlist text. Pure, never fails.
+// Formats a whole netlist text. Pure, never fails, reentrant: it reads `text` only during the
+// call, and any number of calls may run at once on any threads.
 [[nodiscard]] std::string format_document(std::string_view text, const FormatOptions& options);
 
 }  // namespace spice

@@ -18,6 +18,7 @@ struct HoverToken {
     friend bool operator==(const HoverToken&, const HoverToken&) = default;
 };
 
+// Pure and reentrant; the token owns its text.
 [[nodiscard]] std::optional<HoverToken> hover_token(std::string_view text, std::size_t offset);
 
 }  // namespace spice

@@ -84,7 +84,8 @@ private:
 
 // One analysis's way to included files: through the shared cache when there is one and the
 // loader can stamp the file, else loaded and indexed for this analysis alone. Keeps the record
-// of what was read.
+// of what was read. It belongs to one analysis on one thread, and borrows `loader`, `cache`
+// and `options`, which must outlive it.
 class IncludeReader {
 public:
     IncludeReader(FileLoader& loader, IncludeCache* cache, const AnalysisOptions& options, bool root_extracted);

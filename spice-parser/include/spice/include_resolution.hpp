@@ -3,6 +3,8 @@
 // The steps behind analyze_document: include directives taken from statements, path lookup,
 // library sections, the walk over included files, and the filter that drops unknown-model
 // warnings answered by an included file. Exposed for tests; the server uses includes.hpp.
+// The same rules hold as for analyze_document: no state kept between calls, arguments
+// borrowed for the call only, results owned; views returned point into an argument.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,14 +52,6 @@ struct IncludeDirective {
 
 // Whether a candidate counts as existing for resolve_include_path (a directory does).
 [[nodiscard]] bool include_path_exists(const std::filesystem::path& path);
-
-// The path as UTF-8 text for messages; bytes that are not valid UTF-8 become U+FFFD.
-[[nodiscard]] std::string path_display_text(const std::filesystem::path& path);
-
-// Hash consistent with path equality (component by component), salted per process.
-struct PathHash {
-    [[nodiscard]] std::size_t operator()(const std::filesystem::path& path) const;
-};
 
 // One file on the current chain of includes: its path, and the library section a `.lib`
 // directive entered it for, lower-cased in ASCII. A file is on the chain once per section, so a
@@ -123,7 +117,7 @@ class IncludeReader;
                                               const AnalysisOptions& options, FileLoader& loader,
                                               std::uint64_t load_budget = DEFAULT_INCLUDE_LOAD_BUDGET);
 
-// The text between the first two single quotes of a message.
+// The text between the first two single quotes of a message, as a view into `message`.
 [[nodiscard]] std::optional<std::string_view> quoted_name(std::string_view message) noexcept;
 [[nodiscard]] bool keep_root_diagnostic(const NetlistDiagnostic& diagnostic, const SymbolTable& root_symbols,
                                         const IncludeContext& context);

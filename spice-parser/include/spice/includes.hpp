@@ -2,6 +2,11 @@
 
 // Whole-document analysis: the root text plus every file reached through .include, .inc and
 // .lib, read through a loader the caller supplies.
+//
+// analyze_document is reentrant: it keeps no state between calls, and any number may run at
+// once on different threads, each with a loader of its own; they may share one IncludeCache,
+// which locks for itself (include_cache.hpp). The text, the options and the loader are only
+// borrowed for the call, and the result owns or shares (never borrows) all it holds.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +35,8 @@ struct AnalysisOptions {
     AnalysisMode analysis_mode = AnalysisMode::Auto;
 };
 
+// Called only on the thread that runs the analysis, and only during it: a loader used by one
+// analysis at a time needs no lock.
 class FileLoader {
 public:
     virtual ~FileLoader() = default;
@@ -51,6 +58,8 @@ struct IncludedFile {
     SymbolTable symbols;
 };
 
+// `file` is immutable and shared: with a cache, every analysis that reached the same file the
+// same way holds the one copy, which lives as long as its last holder.
 struct IncludedDocument {
     std::filesystem::path path;
     std::shared_ptr<const IncludedFile> file;
@@ -82,12 +91,16 @@ struct DocumentAnalysis {
 
 class IncludeCache;
 
+// `document` points into the `documents` of the IncludeContext searched: valid while that
+// context (or the one it was moved into) lives and its `documents` are not changed; a copy of
+// the context does not make it point into the copy.
 struct IncludedDefinition {
     const IncludedDocument* document;
     NameKind kind;
     Span name_span;
 };
 
+// `document` as in IncludedDefinition.
 struct IncludeTarget {
     const IncludedDocument* document;
     Span span;

@@ -96,7 +96,8 @@ struct SpannedStatement {
 [[nodiscard]] Statement parse_statement(std::string_view text, std::size_t start, std::size_t end);
 
 // The helpers below take tokens as views into `text` (never copies), so that a token's place
-// in the document follows from its address. An empty view stands for "no token".
+// in the document follows from its address. An empty view stands for "no token". A view they
+// return points into the token given. Every function here is pure and reentrant.
 
 // The `.lib` line read from its first two argument tokens.
 [[nodiscard]] Statement parse_lib_directive(std::string_view text, std::string_view first,

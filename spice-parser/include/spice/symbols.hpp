@@ -2,6 +2,11 @@
 
 // What one document knows about its names: definitions, references, every named thing in text
 // order, and the outline, plus the structural diagnostics found while building them.
+//
+// A SymbolTable is a plain value that owns its names. The add_* functions change the table
+// given and need it to themselves; every other function reads its arguments during the call
+// only, keeps nothing and returns values, so any number of readers of a table that nothing
+// changes may run at once, on any threads.
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,10 @@
 #pragma once
 
 // Text helpers shared by every part of the netlist library: UTF-8 decoding, the Unicode
-// White_Space set, trimming and ASCII case folding. Nothing here allocates unless it returns
-// a std::string.
+// White_Space set, trimming and ASCII case folding (UTF-8 validity is utf8/utf8.hpp's). Nothing
+// here allocates unless it returns a std::string or a vector, and nothing keeps state: any
+// thread may call any of them. A view returned points into the `text` given and is valid as
+// long as that text is.
 
 #include <cstddef>
 #include <string>
@@ -18,6 +20,7 @@ struct DecodedChar {
     std::size_t length;
 };
 
+// `pos` must be below text.size().
 [[nodiscard]] DecodedChar decode_utf8(std::string_view text, std::size_t pos) noexcept;
 
 // The Unicode White_Space property: U+0009-U+000D, U+0020, U+0085, U+00A0, U+1680,
@@ -33,8 +36,6 @@ struct DecodedChar {
 
 // Maximal runs of non-white-space characters, as views into `text`.
 [[nodiscard]] std::vector<std::string_view> split_white_space(std::string_view text);
-
-[[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept;
 
 // The bytes as text for a message: each maximal ill-formed subsequence becomes one U+FFFD
 // (the Unicode recommended practice), so a truncated character shows as a single mark.

@@ -1,7 +1,9 @@
 #pragma once
 
 // The reference documentation compiled into the program: one row per entry, its JSON text
-// embedded at build time from entries/. Nothing is read from disk at run time.
+// embedded at build time from entries/. Nothing is read from disk at run time. The table and
+// the text its views show are static and constant: valid for the whole run, readable from any
+// thread.
 
 #include <array>
 #include <cstddef>

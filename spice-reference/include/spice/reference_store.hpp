@@ -27,7 +27,8 @@ struct ReferenceKey {
     friend bool operator==(const ReferenceKey&, const ReferenceKey&) = default;
 };
 
-// A key made of views, so that a lookup builds no strings.
+// A key made of views, so that a lookup builds no strings; the views are borrowed for the
+// lookup only.
 struct ReferenceKeyView {
     std::string_view dialect;
     std::string_view kind;
@@ -67,6 +68,9 @@ using ReferenceStore =
 [[nodiscard]] std::string normalize_reference_name(std::string_view name);
 
 // The entry for `name` in `dialect`, else the shared one, else nullptr. At most two probes.
+// The pointer is into `store`: valid while the store lives and is not changed, so for
+// reference_store() for the whole run. Lookups only read the store: with no one changing it,
+// any number may run at once on any threads.
 [[nodiscard]] const ReferenceEntry* lookup_reference(const ReferenceStore& store, Dialect dialect,
                                                      bool is_element, std::string_view name);
 
