@@ -18,7 +18,7 @@ cmake --build --preset sanitize -j "$(nproc)"
 work=build/sanitize/runs
 mkdir -p "$work"
 corpus_dir=${NET_VANE_CORPUS_DIR:-../shared/corpus}
-# The corpus convention (tests/support/corpus.hpp): without the corpus the seeds taken from it
+# The corpus convention (tests/support/include/test_support/corpus.hpp): without the corpus the seeds taken from it
 # are left out, with one line saying so; when CI=true the corpus is required.
 if [ ! -d "$corpus_dir" ] && compgen -G 'fuzz/seeds/*.from-corpus' >/dev/null; then
   if [ "${CI:-}" = true ]; then

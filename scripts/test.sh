@@ -4,7 +4,7 @@
 # "tests: N passed, M failed", with ", K skipped" when tests were skipped. Both presets turn
 # NET_VANE_WERROR on: warnings are errors here and in CI.
 #
-# Tests that need the external corpus (label "corpus"; see tests/support/corpus.hpp) are skipped
+# Tests that need the external corpus (label "corpus"; see tests/support/include/test_support/corpus.hpp) are skipped
 # when it is absent; with CI=true (as in .ci/run) the corpus is required, and a skipped corpus
 # test fails the run.
 set -euo pipefail

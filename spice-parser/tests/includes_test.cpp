@@ -11,11 +11,13 @@
 
 #include "spice/analysis.hpp"
 #include "spice/include_resolution.hpp"
+#include "test_support/text_spans.hpp"
 
 namespace spice {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::span_of;
 
 // Reads included files from disk; a directory or a missing file gives nothing. Records every
 // path it was asked to load. Tells the size of a regular file unless `knows_sizes` is false.
@@ -70,15 +72,6 @@ protected:
     AnalysisOptions options;
     DiskLoader loader;
 };
-
-Span span_of(std::string_view text, std::string_view needle, std::size_t nth = 0) {
-    std::size_t at = text.find(needle);
-    while (nth-- > 0 && at != std::string_view::npos) {
-        at = text.find(needle, at + 1);
-    }
-    EXPECT_NE(at, std::string_view::npos) << needle;
-    return Span{at, at + needle.size()};
-}
 
 std::vector<fs::path> paths_of(const IncludeContext& context) {
     std::vector<fs::path> paths;

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <system_error>
 
-namespace net_vane::testing {
+#include "test_support/files.hpp"
+
+namespace net_vane::test_support {
 
 class TempDir {
 public:
@@ -49,9 +51,4 @@ private:
     std::filesystem::path path_;
 };
 
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace net_vane::testing
+}  // namespace net_vane::test_support
