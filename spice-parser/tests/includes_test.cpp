@@ -11,6 +11,7 @@
 
 #include "spice/analysis.hpp"
 #include "spice/include_resolution.hpp"
+#include "test_support/temp_dir.hpp"
 #include "test_support/text_spans.hpp"
 
 namespace spice {
@@ -48,27 +49,14 @@ public:
 // A temporary folder of netlists, removed after each test.
 class IncludesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "net-vane-includes-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_dir = fs::canonical(pattern);
-        options.base_dir = root_dir;
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(root_dir, error);
-    }
+    void SetUp() override { options.base_dir = root_dir; }
 
-    fs::path write(const fs::path& relative, std::string_view text) {
-        const fs::path path = root_dir / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    fs::path write(const fs::path& relative, std::string_view text) { return scratch.write(relative, text); }
 
     DocumentAnalysis analyze(std::string_view text) { return analyze_document(text, options, loader); }
 
-    fs::path root_dir;
+    const net_vane::test_support::TempDir scratch;
+    fs::path root_dir = scratch.path();
     AnalysisOptions options;
     DiskLoader loader;
 };
