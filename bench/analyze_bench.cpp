@@ -25,6 +25,7 @@
 #include "spice/analysis.hpp"
 #include "spice/includes.hpp"
 #include "spice/text.hpp"
+#include "test_support/corpus_files.hpp"
 #include "utf8/utf8.hpp"
 
 namespace {
@@ -40,19 +41,8 @@ fs::path corpus_dir() {
 #endif
 }
 
-bool is_netlist(const fs::path& path) {
-    const std::string name = spice::to_ascii_lower(path.filename().string());
-    if (name == "manifest.md" || name == "simulatable.txt") return false;
-    for (const char* prefix : {"license", "licence", "readme", "copying"}) {
-        if (name.rfind(prefix, 0) == 0) return false;
-    }
-    return true;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using net_vane::corpus::is_netlist;
+using net_vane::corpus::read_file;
 
 // Corpus files in a fixed order, repeated until `size` bytes; cut after the last whole line.
 std::string corpus_netlist(std::size_t size) {

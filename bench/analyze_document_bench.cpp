@@ -22,14 +22,14 @@
 
 #include "spice/include_cache.hpp"
 #include "spice/includes.hpp"
-#include "../spice-parser/tests/support/disk_loader.hpp"
+#include "test_support/disk_loader.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using spice::testing::read_whole_file;
-using spice::testing::StampingDiskLoader;
+using spice::test_support::read_whole_file;
+using spice::test_support::StampingDiskLoader;
 
 fs::path corpus_dir() {
     if (const char* dir = std::getenv("NET_VANE_CORPUS_DIR")) {

@@ -23,22 +23,13 @@
 
 #include "spice/dialect.hpp"
 #include "spice/includes.hpp"
+#include "test_support/disk_loader.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> read_file(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class DiskLoader : public spice::FileLoader {
-public:
-    std::optional<std::string> load(const fs::path& path) override { return read_file(path); }
-};
+using spice::test_support::DiskLoader;
 
 void analyze(benchmark::State& state, const std::string& text, const spice::AnalysisOptions& options) {
     bool extracted = false;
@@ -61,7 +52,7 @@ void analyze(benchmark::State& state, const std::string& text, const spice::Anal
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const char* path = std::getenv("NET_VANE_NETLIST");
-    const std::optional<std::string> text = path != nullptr ? read_file(path) : std::nullopt;
+    const std::optional<std::string> text = path != nullptr ? spice::test_support::read_whole_file(path) : std::nullopt;
     if (!text) {
         std::cerr << "set NET_VANE_NETLIST to a readable netlist file\n";
         return 1;

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "../net-vane/tests/support/lsp_session.hpp"
+#include "test_support/lsp_session.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using net_vane::testing::Json;
-using net_vane::testing::LspSession;
+using net_vane::test_support::Json;
+using net_vane::test_support::LspSession;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kTimeout{120000};

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "include_fixture.hpp"
+#include "test_support/include_fixture.hpp"
 #include "spice/includes.hpp"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "file_uri.hpp"
 #include "formatting.hpp"
 #include "hover.hpp"
-#include "include_fixture.hpp"
+#include "test_support/include_fixture.hpp"
 #include "navigation.hpp"
 #include "spice/format.hpp"
 #include "spice/hover_token.hpp"

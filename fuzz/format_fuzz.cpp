@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "spice/format.hpp"
-#include "../spice-parser/tests/support/significant_characters.hpp"
+#include "test_support/significant_characters.hpp"
 
-using spice::testing::significant_characters;
+using spice::test_support::significant_characters;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) {

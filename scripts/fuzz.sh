@@ -18,7 +18,7 @@ cmake --build --preset sanitize -j "$(nproc)"
 work=build/sanitize/runs
 mkdir -p "$work"
 corpus_dir=${NET_VANE_CORPUS_DIR:-../shared/corpus}
-# The corpus convention (tests/support/corpus.hpp): without the corpus the seeds taken from it
+# The corpus convention (tests/support/include/test_support/corpus.hpp): without the corpus the seeds taken from it
 # are left out, with one line saying so; when CI=true the corpus is required.
 if [ ! -d "$corpus_dir" ] && compgen -G 'fuzz/seeds/*.from-corpus' >/dev/null; then
   if [ "${CI:-}" = true ]; then
@@ -35,23 +35,28 @@ else
   targets=(build/sanitize/fuzz/*_fuzz)
 fi
 
-for target in "${targets[@]}"; do
+# Small real netlists make good seeds; big ones only slow the fuzzer down. Gathered once, before
+# any target runs, for the targets that take them.
+corpus_seeds="$work/corpus-seeds"
+if compgen -G 'fuzz/seeds/*.from-corpus' >/dev/null && [ -d "$corpus_dir" ] && [ ! -d "$corpus_seeds" ]; then
+  rm -rf "$corpus_seeds.tmp"
+  mkdir -p "$corpus_seeds.tmp"
+  mapfile -t small < <(find "$corpus_dir" -type f -size -16k \
+    \( -name '*.cir' -o -name '*.sp' -o -name '*.lib' -o -name '*.net' -o -name '*.spice' \) | sort)
+  for f in "${small[@]:0:400}"; do cp "$f" "$corpus_seeds.tmp/$(echo "$f" | md5sum | cut -c1-16)"; done
+  mv "$corpus_seeds.tmp" "$corpus_seeds"
+fi
+
+# Runs one target for the given time; its log is $work/NAME.log.
+fuzz_one() {
+  local target=$1 name short found
   name=$(basename "$target")
   short=${name%_fuzz}
   found="$work/$name"
   mkdir -p "$found"
-  seed_dirs=("$found")
+  local seed_dirs=("$found")
   [ -d "fuzz/seeds/$short" ] && seed_dirs+=("fuzz/seeds/$short")
-  if [ -f "fuzz/seeds/$short.from-corpus" ] && [ -d "$corpus_dir" ]; then
-    # Small real netlists make good seeds; big ones only slow the fuzzer down.
-    corpus_seeds="$work/corpus-seeds"
-    if [ ! -d "$corpus_seeds" ]; then
-      mkdir -p "$corpus_seeds.tmp"
-      mapfile -t small < <(find "$corpus_dir" -type f -size -16k \
-        \( -name '*.cir' -o -name '*.sp' -o -name '*.lib' -o -name '*.net' -o -name '*.spice' \) | sort)
-      for f in "${small[@]:0:400}"; do cp "$f" "$corpus_seeds.tmp/$(echo "$f" | md5sum | cut -c1-16)"; done
-      mv "$corpus_seeds.tmp" "$corpus_seeds"
-    fi
+  if [ -f "fuzz/seeds/$short.from-corpus" ] && [ -d "$corpus_seeds" ]; then
     seed_dirs+=("$corpus_seeds")
   fi
   if [ -f "fuzz/seeds/$short.dirs" ]; then
@@ -59,12 +64,34 @@ for target in "${targets[@]}"; do
       [ -n "$dir" ] && seed_dirs+=("$dir")
     done <"fuzz/seeds/$short.dirs"
   fi
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536
+  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536
     -artifact_prefix="$work/$name-" -print_final_stats=1)
   [ -f "fuzz/$short.dict" ] && options+=(-dict="fuzz/$short.dict")
   echo "== fuzz $name for ${seconds}s" >&2
-  "$target" "${options[@]}" "${seed_dirs[@]}" 2>"$work/$name.log" \
-    || { tail -n 60 "$work/$name.log" >&2; echo "fuzz: $name found a failure" >&2; exit 1; }
+  "$target" "${options[@]}" "${seed_dirs[@]}" 2>"$work/$name.log"
+}
+
+# A libFuzzer process uses one core: the targets run side by side, one per core (NET_VANE_FUZZ_JOBS
+# overrides), each still for the full time. A target that fails leaves its name in $failures.
+parallel=${NET_VANE_FUZZ_JOBS:-$(nproc)}
+failures=$(mktemp -d)
+for target in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= parallel)); do wait -n || true; done
+  (fuzz_one "$target" || touch "$failures/$(basename "$target")") &
+done
+wait
+
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
   grep -E '^stat::number_of_executed_units' "$work/$name.log" | sed "s/^/fuzz: $name /" >&2 || true
 done
+failed=$(ls "$failures")
+rm -rf "$failures"
+if [ -n "$failed" ]; then
+  for name in $failed; do
+    tail -n 60 "$work/$name.log" >&2
+    echo "fuzz: $name found a failure" >&2
+  done
+  exit 1
+fi
 echo "fuzz: every target ran ${seconds}s without a failure" >&2

@@ -4,7 +4,7 @@
 # "tests: N passed, M failed", with ", K skipped" when tests were skipped. Both presets turn
 # NET_VANE_WERROR on: warnings are errors here and in CI.
 #
-# Tests that need the external corpus (label "corpus"; see tests/support/corpus.hpp) are skipped
+# Tests that need the external corpus (label "corpus"; see tests/support/include/test_support/corpus.hpp) are skipped
 # when it is absent; with CI=true (as in .ci/run) the corpus is required, and a skipped corpus
 # test fails the run.
 set -euo pipefail
@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
+# Many tests spend most of their time waiting on a server process, a pipe or a quiet period, not
+# computing: twice as many tests as cores keeps the cores busy.
+test_jobs=$((2 * jobs))
 passed=0
 failed=0
 skipped=0
@@ -33,7 +36,7 @@ for preset in default sanitize; do
   # the optimised pass, is enough.
   exclude=()
   [ "$preset" = sanitize ] && exclude=(--label-exclude simulation)
-  ctest --preset "$preset" -j "$jobs" "${exclude[@]}" 2>&1 | tee "$log" || status=$?
+  ctest --preset "$preset" -j "$test_jobs" "${exclude[@]}" 2>&1 | tee "$log" || status=$?
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
   # ctest lists each skipped test as "  NN - NAME (Skipped)" and counts it among the passed.
   skipped_names=$(sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/p' "$log")

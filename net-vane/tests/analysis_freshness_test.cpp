@@ -11,13 +11,13 @@
 #include "document_store.hpp"
 #include "file_uri.hpp"
 #include "stamped_loader.hpp"
-#include "support/temp_dir.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using test_support::TempDir;
 
 // A root that reads lib.sp and probes for later.sp, analysed once; each case then changes one
 // thing and asks whether the stored analysis still stands. The root is open in a document

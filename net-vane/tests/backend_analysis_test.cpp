@@ -5,18 +5,18 @@
 #include <filesystem>
 #include <thread>
 
-#include "backend_test_support.hpp"
-#include "support/temp_dir.hpp"
+#include "test_support/backend_fixture.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-using testing::BackendFixture;
+using test_support::BackendFixture;
 namespace fs = std::filesystem;
 
-json last_publication(const BackendFixture& fixture) { return testing::publications(fixture.outbox->messages()).back(); }
+json last_publication(const BackendFixture& fixture) { return test_support::publications(fixture.outbox->messages()).back(); }
 
 TEST(AnalysisOptions, BaseDirectoryAndSettingsCopies) {
     Settings settings;
@@ -36,18 +36,18 @@ TEST(AnalysisOptions, BaseDirectoryAndSettingsCopies) {
 }
 
 TEST(Analysis, OpenTextOfAnIncludedFileWinsOverTheDisk) {
-    const testing::TempDir dir;
+    const test_support::TempDir dir;
     fs::create_directory(dir.path() / "lib");
     dir.write("lib/models.sp", ".include gone.sp\n");
     BackendFixture fixture;
-    const std::string top = testing::uri_of(dir.path() / "top.sp");
+    const std::string top = test_support::uri_of(dir.path() / "top.sp");
     fixture.open(top, "* top\n.include lib/models.sp\n", 1);
-    EXPECT_EQ(testing::codes(last_publication(fixture)), std::vector<std::string>{"spice/include-not-found"});
+    EXPECT_EQ(test_support::codes(last_publication(fixture)), std::vector<std::string>{"spice/include-not-found"});
 
     // The editor's unsaved text of the included file drops the broken include.
-    fixture.open(testing::uri_of(dir.path() / "lib" / "models.sp"), ".model nch nmos\n", 1);
+    fixture.open(test_support::uri_of(dir.path() / "lib" / "models.sp"), ".model nch nmos\n", 1);
     fixture.backend.did_change_watched_files({});
-    const auto published = testing::publications(fixture.outbox->messages());
+    const auto published = test_support::publications(fixture.outbox->messages());
     bool top_clean = false;
     for (auto it = published.rbegin(); it != published.rend(); ++it) {
         if ((*it)["uri"] == top) {
@@ -59,15 +59,15 @@ TEST(Analysis, OpenTextOfAnIncludedFileWinsOverTheDisk) {
 }
 
 TEST(Analysis, ProblemsOfNestedIncludesAreShownOnTheRootDirective) {
-    const testing::TempDir dir;
+    const test_support::TempDir dir;
     // a.sp's own broken include lies far beyond the end of the root text.
     dir.write("a.sp", std::string(400, '*') + "\n.include deeper/missing.sp\n.lib lib.sp nosection\n");
     dir.write("lib.sp", ".lib other\n.endl\n");
     BackendFixture fixture;
     const std::string root = "* r\xF0\x9F\x98\x80\n.include a.sp\n";
-    fixture.open(testing::uri_of(dir.path() / "top.sp"), root, 1);
+    fixture.open(test_support::uri_of(dir.path() / "top.sp"), root, 1);
     const json published = last_publication(fixture);
-    EXPECT_EQ(testing::codes(published),
+    EXPECT_EQ(test_support::codes(published),
               (std::vector<std::string>{"spice/include-not-found", "spice/lib-section-not-found"}));
     for (const auto& diagnostic : published["diagnostics"]) {
         EXPECT_EQ(diagnostic["range"], json::parse(R"({"start": {"line": 1, "character": 9},
@@ -77,7 +77,7 @@ TEST(Analysis, ProblemsOfNestedIncludesAreShownOnTheRootDirective) {
 }
 
 TEST(Analysis, OnlyRegularFilesAreReadThroughIncludes) {
-    const testing::TempDir dir;
+    const test_support::TempDir dir;
     fs::create_directory(dir.path() / "folder");
     ASSERT_EQ(::mkfifo((dir.path() / "pipe.sp").c_str(), 0600), 0);
     dir.write("latin1.sp", "* caf\xE9\n");
@@ -86,7 +86,7 @@ TEST(Analysis, OnlyRegularFilesAreReadThroughIncludes) {
         ".include /dev/stdin\n.include /proc/self/fd/0\n.include /dev/zero\n.include pipe.sp\n.include folder\n"
         ".include latin1.sp\n";
     // Each of these would block, read without end or read the protocol input if opened blindly.
-    fixture.open(testing::uri_of(dir.path() / "top.sp"), text, 1);
+    fixture.open(test_support::uri_of(dir.path() / "top.sp"), text, 1);
     const json published = last_publication(fixture);
     ASSERT_EQ(published["diagnostics"].size(), 6U) << published.dump();
     for (const auto& diagnostic : published["diagnostics"]) {
@@ -97,17 +97,17 @@ TEST(Analysis, OnlyRegularFilesAreReadThroughIncludes) {
 }
 
 TEST(Analysis, WatchedFileEventSeesTheChangedDisk) {
-    const testing::TempDir dir;
+    const test_support::TempDir dir;
     dir.write("inc.sp", ".include nowhere.sp\n");
     BackendFixture fixture;
-    fixture.open(testing::uri_of(dir.path() / "top.sp"), ".include inc.sp\n", 5);
-    EXPECT_EQ(testing::codes(last_publication(fixture)), std::vector<std::string>{"spice/include-not-found"});
+    fixture.open(test_support::uri_of(dir.path() / "top.sp"), ".include inc.sp\n", 5);
+    EXPECT_EQ(test_support::codes(last_publication(fixture)), std::vector<std::string>{"spice/include-not-found"});
     dir.write("inc.sp", "* fixed\n");
-    fixture.backend.did_change_watched_files({{{testing::uri_of(dir.path() / "inc.sp"), 2}}});
+    fixture.backend.did_change_watched_files({{{test_support::uri_of(dir.path() / "inc.sp"), 2}}});
     const json published = last_publication(fixture);
     EXPECT_TRUE(published["diagnostics"].empty());
     EXPECT_EQ(published["version"], 5);
-    EXPECT_EQ(fixture.document(testing::uri_of(dir.path() / "top.sp"))->analysis->includes.documents.size(), 1U);
+    EXPECT_EQ(fixture.document(test_support::uri_of(dir.path() / "top.sp"))->analysis->includes.documents.size(), 1U);
 }
 
 TEST(Analysis, ExtractedModeIsLoggedBeforeTheImmediatePublicationOnly) {
@@ -117,10 +117,10 @@ TEST(Analysis, ExtractedModeIsLoggedBeforeTheImmediatePublicationOnly) {
     fixture.open("untitled:big", text, 1);
     auto messages = fixture.outbox->messages();
     ASSERT_EQ(messages.size(), 2U);
-    EXPECT_EQ(testing::log_texts(messages), std::vector<std::string>{"extracted analysis mode for untitled:big (20 bytes, "
+    EXPECT_EQ(test_support::log_texts(messages), std::vector<std::string>{"extracted analysis mode for untitled:big (20 bytes, "
                                                                      "threshold 10) \xE2\x80\x94 instance indexing "
                                                                      "disabled"});
-    EXPECT_TRUE(testing::is_publication(messages[1]));
+    EXPECT_TRUE(test_support::is_publication(messages[1]));
     // Extracted analysis skips the duplicate check.
     EXPECT_TRUE(messages[1]["params"]["diagnostics"].empty());
 
@@ -128,14 +128,14 @@ TEST(Analysis, ExtractedModeIsLoggedBeforeTheImmediatePublicationOnly) {
     ASSERT_TRUE(fixture.wait_idle());
     messages = fixture.outbox->messages();
     ASSERT_EQ(messages.size(), 3U);
-    EXPECT_TRUE(testing::is_publication(messages[2])) << "a debounced analysis logs nothing";
+    EXPECT_TRUE(test_support::is_publication(messages[2])) << "a debounced analysis logs nothing";
 }
 
 TEST(Analysis, NavigationRefreshesTheStoredAnalysisWithoutPublishing) {
-    const testing::TempDir dir;
+    const test_support::TempDir dir;
     dir.write("inc.sp", "* one\n");
     BackendFixture fixture;
-    const std::string uri = testing::uri_of(dir.path() / "top.sp");
+    const std::string uri = test_support::uri_of(dir.path() / "top.sp");
     fixture.open(uri, ".include inc.sp\n", 1);
     dir.write("inc.sp", "* two\n");
     EXPECT_TRUE(fixture.backend.document_symbol({{uri}}).has_value());
@@ -160,7 +160,7 @@ TEST(Analysis, ASettingsChangeDuringADebouncedAnalysisLeavesTheNewResultLast) {
     fixture.backend.did_change_configuration({json::parse(R"({"netVane": {"analysisMode": "extracted"}})")});
     ASSERT_TRUE(fixture.wait_idle());
 
-    const auto published = testing::publications(fixture.outbox->messages());
+    const auto published = test_support::publications(fixture.outbox->messages());
     ASSERT_GE(published.size(), 2U);
     EXPECT_TRUE(published.back()["diagnostics"].empty()) << "an extracted analysis has no duplicate check";
     EXPECT_EQ(published.back()["version"], 2);

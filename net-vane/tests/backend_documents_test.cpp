@@ -3,14 +3,14 @@
 #include <chrono>
 #include <thread>
 
-#include "backend_test_support.hpp"
+#include "test_support/backend_fixture.hpp"
 
 namespace net_vane {
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-using testing::BackendFixture;
+using test_support::BackendFixture;
 
 lsp::TextDocumentContentChangeEvent edit(std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2,
                                          std::string text) {
@@ -18,7 +18,7 @@ lsp::TextDocumentContentChangeEvent edit(std::uint32_t l1, std::uint32_t c1, std
 }
 lsp::TextDocumentContentChangeEvent whole(std::string text) { return {std::nullopt, std::nullopt, std::move(text)}; }
 
-const std::string kGrin = "\xF0\x9F\x98\x80";
+const std::string kGrinning = "\xF0\x9F\x98\x80";
 
 struct ChangeCase {
     const char* name;
@@ -52,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"range_then_whole_then_range", "abc", {edit(0, 0, 0, 3, "x"), whole("12"), edit(0, 1, 0, 2, "")},
                    "1"},
         // Columns count UTF-16 units: the emoji is two.
-        ChangeCase{"after_emoji", kGrin + "b\n", {edit(0, 2, 0, 3, "c")}, kGrin + "c\n"},
-        ChangeCase{"replace_emoji", "x" + kGrin + "y", {edit(0, 1, 0, 3, "_")}, "x_y"},
+        ChangeCase{"after_emoji", kGrinning + "b\n", {edit(0, 2, 0, 3, "c")}, kGrinning + "c\n"},
+        ChangeCase{"replace_emoji", "x" + kGrinning + "y", {edit(0, 1, 0, 3, "_")}, "x_y"},
         // A column between the two units of the emoji never matches: it runs to the line end.
-        ChangeCase{"between_surrogates", kGrin + "b\nz", {edit(0, 1, 0, 1, "!")}, kGrin + "b!\nz"},
+        ChangeCase{"between_surrogates", kGrinning + "b\nz", {edit(0, 1, 0, 1, "!")}, kGrinning + "b!\nz"},
         ChangeCase{"crlf_column", "a\r\nb", {edit(0, 1, 0, 2, "")}, "a\nb"},
         ChangeCase{"empty_text", "", {edit(3, 3, 4, 4, "x")}, "x"},
         // Descending edits, as a "replace all" sends them; two touch at column 2.
@@ -85,7 +85,7 @@ TEST(DidOpen, PublishesAtOnceWithItsVersionAndStoresTheAnalysis) {
     const json& published = messages[0]["params"];
     EXPECT_EQ(published["uri"], "untitled:a");
     EXPECT_EQ(published["version"], 42);
-    EXPECT_EQ(testing::codes(published), std::vector<std::string>{"spice/unknown-model"});
+    EXPECT_EQ(test_support::codes(published), std::vector<std::string>{"spice/unknown-model"});
     const auto document = fixture.document("untitled:a");
     ASSERT_TRUE(document.has_value());
     EXPECT_EQ(document->version, 42);
@@ -96,9 +96,9 @@ TEST(DidOpen, ReopeningReplacesTextAndVersion) {
     BackendFixture fixture;
     fixture.open("untitled:a", "R1 a b 1k\nR1 c d 1k\n", 9);
     fixture.open("untitled:a", "R1 a b 1k\n", 2);
-    const auto published = testing::publications(fixture.outbox->messages());
+    const auto published = test_support::publications(fixture.outbox->messages());
     ASSERT_EQ(published.size(), 2U);
-    EXPECT_EQ(testing::codes(published[0]), (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
+    EXPECT_EQ(test_support::codes(published[0]), (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
     EXPECT_TRUE(published[1]["diagnostics"].empty());
     EXPECT_EQ(published[1]["version"], 2);
     EXPECT_EQ(fixture.document("untitled:a")->text->string(), "R1 a b 1k\n");
@@ -109,7 +109,7 @@ TEST(DidClose, PublishesAnEmptyListWithoutVersionOpenOrNot) {
     fixture.open("untitled:a", "R1 a b 1k\nR1 c d 1k\n", 1);
     fixture.backend.did_close({{"untitled:a"}});
     fixture.backend.did_close({{"untitled:never"}});
-    const auto published = testing::publications(fixture.outbox->messages());
+    const auto published = test_support::publications(fixture.outbox->messages());
     ASSERT_EQ(published.size(), 3U);
     EXPECT_EQ(published[1], json::parse(R"({"uri": "untitled:a", "diagnostics": []})"));
     EXPECT_EQ(published[2], json::parse(R"({"uri": "untitled:never", "diagnostics": []})"));
@@ -127,10 +127,10 @@ TEST(DidChange, TwoQuickChangesGiveOnePublicationWithTheLastVersion) {
     const auto published_at = std::chrono::steady_clock::now();
     EXPECT_GE(published_at - second_at, DEBOUNCE_DELAY);
     ASSERT_TRUE(fixture.wait_idle());
-    const auto published = testing::publications(fixture.outbox->messages());
+    const auto published = test_support::publications(fixture.outbox->messages());
     ASSERT_EQ(published.size(), 2U) << "the first change's task was aborted while it slept";
     EXPECT_EQ(published[1]["version"], 3);
-    EXPECT_EQ(testing::codes(published[1]), (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
+    EXPECT_EQ(test_support::codes(published[1]), (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
     EXPECT_EQ(fixture.document("untitled:a")->text->string(), "R1 a b 1k\nR1 c d 1k\nR2 c d 1k\n");
 }
 
@@ -140,7 +140,7 @@ TEST(DidChange, EmptyChangeListStillUpdatesTheVersionAndReanalyses) {
     fixture.backend.did_change({{"untitled:a", -5}, {}});
     EXPECT_EQ(fixture.document("untitled:a")->version, -5);
     ASSERT_TRUE(fixture.outbox->wait_for_count(2));
-    EXPECT_EQ(testing::publications(fixture.outbox->messages())[1]["version"], -5);
+    EXPECT_EQ(test_support::publications(fixture.outbox->messages())[1]["version"], -5);
 }
 
 TEST(DidChange, StoresTheNewAnalysisAfterTheDelay) {
@@ -161,7 +161,7 @@ TEST(DidChange, CloseDuringTheDelayPublishesOnlyTheEmptyList) {
     fixture.backend.did_change({{"untitled:a", 2}, {whole("R1 a b 1k\nR1 a b 1k\n")}});
     fixture.backend.did_close({{"untitled:a"}});
     ASSERT_TRUE(fixture.wait_idle());
-    const auto published = testing::publications(fixture.outbox->messages());
+    const auto published = test_support::publications(fixture.outbox->messages());
     ASSERT_EQ(published.size(), 2U);
     EXPECT_FALSE(published[1].contains("version"));
     EXPECT_TRUE(published[1]["diagnostics"].empty());

@@ -3,14 +3,14 @@
 #include <chrono>
 #include <thread>
 
-#include "backend_test_support.hpp"
+#include "test_support/backend_fixture.hpp"
 
 namespace net_vane {
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-using testing::BackendFixture;
+using test_support::BackendFixture;
 
 struct InitializeCase {
     const char* name;
@@ -137,13 +137,13 @@ TEST_P(ConfigurationChange, SetsLogsAndRevalidatesOnlyOnChange) {
         fixture.backend.did_change_configuration({json::parse(step.settings)});
         const auto messages = fixture.outbox->messages();
         const std::vector<json> sent(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end());
-        EXPECT_EQ(testing::log_texts(sent), step.logs) << step.settings;
-        const auto published = testing::publications(sent);
+        EXPECT_EQ(test_support::log_texts(sent), step.logs) << step.settings;
+        const auto published = test_support::publications(sent);
         if (step.revalidates) {
             ASSERT_EQ(published.size(), 1U) << step.settings;
             EXPECT_EQ(published[0]["version"], 7);
             // The log comes first, the re-analysis after both values are set.
-            EXPECT_TRUE(testing::is_publication(sent.back()));
+            EXPECT_TRUE(test_support::is_publication(sent.back()));
         } else {
             EXPECT_TRUE(published.empty()) << step.settings;
         }
@@ -194,9 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConfigurationChange, WithoutOpenDocumentsOnlyLogs) {
     BackendFixture fixture;
     fixture.backend.did_change_configuration({json::parse(R"({"netVane": {"dialect": "ngspice", "libraryPaths": ["a"]}})")});
-    EXPECT_EQ(testing::log_texts(fixture.outbox->messages()),
+    EXPECT_EQ(test_support::log_texts(fixture.outbox->messages()),
               std::vector<std::string>{"dialect changed: hspice " + kArrow + " ngspice"});
-    EXPECT_TRUE(testing::publications(fixture.outbox->messages()).empty());
+    EXPECT_TRUE(test_support::publications(fixture.outbox->messages()).empty());
     EXPECT_EQ(fixture.backend.current_settings().library_paths, std::vector<std::filesystem::path>{"a"});
 }
 

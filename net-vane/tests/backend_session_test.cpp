@@ -9,38 +9,25 @@
 #include <string>
 #include <thread>
 
-#include "support/lsp_session.hpp"
-#include "support/temp_dir.hpp"
+#include "test_support/lsp_messages.hpp"
+#include "test_support/lsp_session.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Json;
-using testing::LspSession;
+using test_support::Json;
+using test_support::change_params;
+using test_support::LspSession;
+using test_support::open_params;
+using test_support::range;
+using test_support::range_edit;
+using test_support::uri_of;
 namespace fs = std::filesystem;
 
 // The debounce delay of the server plus a generous margin for a loaded machine.
 constexpr auto kQuietPeriod = 150ms + 450ms;
-
-std::string uri_of(const fs::path& path) { return "file://" + path.native(); }
-
-Json open_params(const std::string& uri, const std::string& text, int version) {
-    return {{"textDocument", {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}};
-}
-
-Json change_params(const std::string& uri, int version, Json changes) {
-    return {{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", std::move(changes)}};
-}
-
-Json range_edit(int l1, int c1, int l2, int c2, const std::string& text) {
-    return {{"range", {{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}}},
-            {"text", text}};
-}
-
-Json range(int l1, int c1, int l2, int c2) {
-    return {{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}};
-}
 
 // Waits until every message that the handlers of earlier notifications sent has arrived: the
 // serving loop handles messages one after another, so they precede this request's answer.
@@ -90,7 +77,7 @@ Json diagnostic(Json range, int severity, std::optional<std::string> code, const
 }
 
 TEST(Session, OpeningPublishesEveryKindOfProblemAtOnce) {
-    const testing::TempDir dir;
+    const test_support::TempDir dir;
     dir.write("self.sp", ".include self.sp\n");
     dir.write("lib.sp", ".lib other\nR9 a b 1\n.endl\n");
     dir.write("d1.sp", ".include d2.sp\n");
@@ -227,7 +214,7 @@ TEST(Session, ShutdownOrExitDuringTheDelayPublishesNothing) {
 }
 
 TEST(Session, OpenTextsServeIncludesAndWatchedFilesRereadTheDisk) {
-    const testing::TempDir dir;
+    const test_support::TempDir dir;
     fs::create_directory(dir.path() / "lib");
     dir.write("lib/models.sp", ".include gone.sp\n");
     dir.write("inc.sp", ".include nowhere.sp\n");

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/run_process.hpp"
+#include "test_support/run_process.hpp"
 
 namespace net_vane {
 namespace {
@@ -187,12 +187,12 @@ TEST(NetVaneProgram, ExitStatusesAndStreams) {
     };
     for (const ProgramCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const testing::ProcessResult result = testing::run_process(NET_VANE_BINARY, c.args);
+        const test_support::ProcessResult result = test_support::run_process(NET_VANE_BINARY, c.args);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(!result.out.empty(), c.has_out) << result.out;
         EXPECT_EQ(!result.err.empty(), c.has_err) << result.err;
     }
-    EXPECT_EQ(testing::run_process(NET_VANE_BINARY, {"-V"}).out, "net-vane 0.1.0\n");
+    EXPECT_EQ(test_support::run_process(NET_VANE_BINARY, {"-V"}).out, "net-vane 0.1.0\n");
 }
 
 }  // namespace

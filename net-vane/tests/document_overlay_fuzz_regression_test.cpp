@@ -12,12 +12,12 @@
 #include <optional>
 
 #include "spice/include_resolution.hpp"
-#include "support/temp_dir.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
-using testing::TempDir;
+using test_support::TempDir;
 
 TEST(DocumentOverlayFuzzRegression, HugeSparseFilesAreRefusedUnread) {
     const TempDir dir;

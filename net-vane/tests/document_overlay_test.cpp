@@ -12,6 +12,8 @@
 #include <string>
 
 #include "file_uri.hpp"
+#include "test_support/lsp_messages.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
@@ -19,30 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "net-vane-overlay-XXXXXX").native();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test_support::TempDir;
+using test_support::uri_of;
 
 void write_file(const fs::path& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
-
-std::string uri_of(const fs::path& path) { return path_to_file_uri(path).value(); }
 
 // Each call must return without blocking; a call that hangs would fail the whole test run.
 std::optional<std::string> read_with_deadline(const fs::path& path) {

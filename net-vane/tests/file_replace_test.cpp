@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::TempDir;
+using test_support::read_file;
+using test_support::TempDir;
 
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;

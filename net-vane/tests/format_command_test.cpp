@@ -16,18 +16,18 @@
 #include <gtest/gtest.h>
 #include <spice/format.hpp>
 
-#include "support/run_process.hpp"
-#include "support/temp_dir.hpp"
+#include "test_support/run_process.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ProcessResult;
-using testing::read_file;
-using testing::RunOptions;
-using testing::OutputTarget;
-using testing::TempDir;
+using test_support::ProcessResult;
+using test_support::read_file;
+using test_support::RunOptions;
+using test_support::OutputTarget;
+using test_support::TempDir;
 
 std::string formatted(std::string_view text) { return spice::format_document(text, spice::FormatOptions{}); }
 
@@ -67,7 +67,7 @@ protected:
     [[nodiscard]] ProcessResult run(const std::vector<std::string>& args, RunOptions options = {}) const {
         options.working_directory = dir_.path();
         options.timeout = std::chrono::seconds(10);
-        return testing::run_process(NET_VANE_BINARY, args, options);
+        return test_support::run_process(NET_VANE_BINARY, args, options);
     }
 
     TempDir dir_;
@@ -275,7 +275,7 @@ protected:
                          << "): " << probe.err;
         }
         if (!direct_) {
-            const ProcessResult id = testing::run_process(setpriv_, {"--reuid=65534", "--regid=65534",
+            const ProcessResult id = test_support::run_process(setpriv_, {"--reuid=65534", "--regid=65534",
                                                                     "--clear-groups", "/usr/bin/id", "-u"});
             ASSERT_EQ(id.out, "65534\n") << "setpriv did not change the user";
         }
@@ -300,11 +300,11 @@ protected:
         options.working_directory = work_;
         options.timeout = std::chrono::seconds(20);
         if (direct_) {
-            return testing::run_process(binary_, args, options);
+            return test_support::run_process(binary_, args, options);
         }
         std::vector<std::string> full{"--reuid=65534", "--regid=65534", "--clear-groups", binary_.native()};
         full.insert(full.end(), args.begin(), args.end());
-        return testing::run_process(setpriv_, full, options);
+        return test_support::run_process(setpriv_, full, options);
     }
 
     TempDir dir_;

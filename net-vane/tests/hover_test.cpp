@@ -8,16 +8,16 @@
 #include "spice/analysis.hpp"
 #include "spice/reference_render.hpp"
 #include "spice/reference_store.hpp"
-#include "support/analysis_fixture.hpp"
-#include "support/temp_dir.hpp"
+#include "test_support/analysis_fixture.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
-using testing::DiskLoader;
-using testing::TempDir;
-using testing::offset_of;
-using testing::symbols_of;
+using test_support::DiskLoader;
+using test_support::TempDir;
+using test_support::offset_of;
+using test_support::symbols_of;
 
 TEST(LineAt, TakesTheLineAroundAnOffsetAndSurvivesStaleOffsets) {
     struct Case {

@@ -10,15 +10,17 @@
 #include "spice/format.hpp"
 #include "spice/reference_render.hpp"
 #include "spice/reference_store.hpp"
-#include "support/lsp_session.hpp"
-#include "support/temp_dir.hpp"
+#include "test_support/lsp_messages.hpp"
+#include "test_support/lsp_session.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
-using testing::Json;
-using testing::LspSession;
-using testing::TempDir;
+using test_support::Json;
+using test_support::LspSession;
+using test_support::range;
+using test_support::TempDir;
 
 constexpr std::string_view kTop =
     ".include cells.sp\n"        // 0
@@ -37,11 +39,8 @@ constexpr std::string_view kTop =
     "M5 d g s b nch\n"           // 13
     "Q9 c b e\n";                // 14
 
-Json range(std::uint32_t line, std::uint32_t start, std::uint32_t end_line, std::uint32_t end) {
-    return {{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", end_line}, {"character", end}}}};
-}
-
-Json range(std::uint32_t line, std::uint32_t start, std::uint32_t end) { return range(line, start, line, end); }
+// A range within one line.
+Json range(int line, int start, int end) { return range(line, start, line, end); }
 
 Json location(const std::string& uri, std::uint32_t line, std::uint32_t start, std::uint32_t end) {
     return {{"uri", uri}, {"range", range(line, start, end)}};

@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "support/lsp_session.hpp"
+#include "test_support/lsp_session.hpp"
 
 namespace net_vane {
 namespace {
 
-using testing::Json;
-using testing::LspSession;
+using test_support::Json;
+using test_support::LspSession;
 using namespace std::chrono_literals;
 
 const std::string uri = "file:///tmp/net-vane-lifecycle/top.sp";

@@ -11,17 +11,17 @@
 #include <string>
 
 #include "file_uri.hpp"
-#include "support/lsp_session.hpp"
-#include "support/temp_dir.hpp"
+#include "test_support/lsp_session.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
-using testing::Json;
-using testing::LspSession;
-using testing::TempDir;
+using test_support::Json;
+using test_support::LspSession;
+using test_support::TempDir;
 
-constexpr std::string_view kTop =
+constexpr std::string_view kTopFile =
     ".include lib.sp\n"      // 0
     ".include later.sp\n"    // 1
     ".include found.sp\n"    // 2
@@ -82,10 +82,10 @@ TEST(NavigationFreshness, AnswersAreThoseOfAFreshAnalysisAfterEveryChange) {
     dir.write("libs/found.sp", ".subckt far a b\n.ends\n");
     const std::string top = *path_to_file_uri(root / "top.sp");
     const std::string lib = *path_to_file_uri(root / "lib.sp");
-    dir.write("top.sp", kTop);
+    dir.write("top.sp", kTopFile);
 
     EditorState state;
-    state.open[top] = std::string(kTop);
+    state.open[top] = std::string(kTopFile);
     LspSession session;
     session.initialize(state.settings);
     open_document(session, top, state.open[top], 1);

@@ -9,13 +9,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/lsp_session.hpp"
+#include "test_support/lsp_session.hpp"
 
 namespace net_vane::lsp {
 namespace {
 
-using testing::Json;
-using testing::LspSession;
+using test_support::Json;
+using test_support::LspSession;
 using namespace std::chrono_literals;
 
 class ScriptedHandler final : public ProtocolHandler {
@@ -147,7 +147,7 @@ std::vector<Json> transcript(const std::vector<Json>& messages, ServeOutcome* ou
     Served served = start();
     std::string bytes;
     for (const Json& message : messages) {
-        bytes += testing::frame(message.dump());
+        bytes += test_support::frame(message.dump());
     }
     served.session->send_raw(bytes);
     served.session->close_stdin();
@@ -263,14 +263,14 @@ TEST(LspServer, UndecodableInputIsAnsweredOnceAndEndsServing) {
     };
     const std::string hover = request(1, "textDocument/hover", hover_params).dump();
     const std::vector<Case> cases{
-        {"empty object", testing::frame("{}"), -32600},
-        {"batch", testing::frame("[" + hover + "]"), -32600},
-        {"version 1.0", testing::frame(R"({"jsonrpc":"1.0","id":1,"method":"shutdown"})"), -32600},
-        {"fractional id", testing::frame(R"({"jsonrpc":"2.0","id":1.5,"method":"shutdown"})"), -32600},
-        {"method not a string", testing::frame(R"({"jsonrpc":"2.0","method":7})"), -32600},
-        {"not json", testing::frame("{\"jsonrpc\":"), -32700},
-        {"not utf-8", testing::frame("{\"jsonrpc\":\"2.0\",\"method\":\"\xC3\x28\"}"), -32700},
-        {"too deep", testing::frame(std::string(129, '[') + std::string(129, ']')), -32700},
+        {"empty object", test_support::frame("{}"), -32600},
+        {"batch", test_support::frame("[" + hover + "]"), -32600},
+        {"version 1.0", test_support::frame(R"({"jsonrpc":"1.0","id":1,"method":"shutdown"})"), -32600},
+        {"fractional id", test_support::frame(R"({"jsonrpc":"2.0","id":1.5,"method":"shutdown"})"), -32600},
+        {"method not a string", test_support::frame(R"({"jsonrpc":"2.0","method":7})"), -32600},
+        {"not json", test_support::frame("{\"jsonrpc\":"), -32700},
+        {"not utf-8", test_support::frame("{\"jsonrpc\":\"2.0\",\"method\":\"\xC3\x28\"}"), -32700},
+        {"too deep", test_support::frame(std::string(129, '[') + std::string(129, ']')), -32700},
         {"lower-case name", "content-length: 2\r\n\r\n{}", -32700},
         {"three fields", "Content-Length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\nX: y\r\n\r\n{}",
          -32700},
@@ -279,7 +279,7 @@ TEST(LspServer, UndecodableInputIsAnsweredOnceAndEndsServing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Served served = start();
-        served.session->send_raw(c.bytes + testing::frame(hover));
+        served.session->send_raw(c.bytes + test_support::frame(hover));
         served.session->close_stdin();
         ASSERT_EQ(served.session->wait_exit(), 0);
         served.session->wait_output_end();

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "support/lsp_session.hpp"
+#include "test_support/lsp_session.hpp"
 
 namespace net_vane {
 namespace {
 
-using testing::frame;
-using testing::Json;
-using testing::LspSession;
+using test_support::frame;
+using test_support::Json;
+using test_support::LspSession;
 using namespace std::chrono_literals;
 
 const std::string initialize_body =

@@ -8,16 +8,16 @@
 #include "convert.hpp"
 #include "file_uri.hpp"
 #include "spice/analysis.hpp"
-#include "support/analysis_fixture.hpp"
-#include "support/temp_dir.hpp"
+#include "test_support/analysis_fixture.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
-using testing::DiskLoader;
-using testing::TempDir;
-using testing::offset_of;
-using testing::symbols_of;
+using test_support::DiskLoader;
+using test_support::TempDir;
+using test_support::offset_of;
+using test_support::symbols_of;
 
 lsp::Location at(std::string uri, std::uint32_t line, std::uint32_t start, std::uint32_t end) {
     return {std::move(uri), {{line, start}, {line, end}}};

@@ -20,36 +20,17 @@
 #include "spice/analysis.hpp"
 #include "../src/analyze_internal.hpp"
 #include "spice/text.hpp"
+#include "test_support/corpus.hpp"
+#include "test_support/corpus_files.hpp"
 #include "utf8/utf8.hpp"
-#include "../../tests/support/corpus.hpp"
 
 namespace spice {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool is_netlist(const fs::path& path) {
-    const std::string name = to_ascii_lower(path.filename().string());
-    if (name == "manifest.md" || name == "simulatable.txt") return false;
-    for (const char* prefix : {"license", "licence", "readme", "copying"}) {
-        if (name.rfind(prefix, 0) == 0) return false;
-    }
-    return true;
-}
-
-std::vector<fs::path> corpus_files(const fs::path& root) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() && is_netlist(entry.path())) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using net_vane::corpus::netlists_in;
+using net_vane::corpus::read_file;
 
 // Collects the first few problems of one file as readable lines.
 class Checker {
@@ -196,7 +177,7 @@ void check_file(const fs::path& path, std::size_t& files_with_statements, std::s
 
 TEST(AnalyzeCorpus, EveryFileGivesConsistentResults) {
     NET_VANE_CORPUS_OR_SKIP(root);
-    const std::vector<fs::path> files = corpus_files(root);
+    const std::vector<fs::path> files = netlists_in(root);
     ASSERT_GT(files.size(), 1000u) << "too few files in the corpus at " << root;
     std::size_t files_with_statements = 0;
     std::size_t scanned_files = 0;

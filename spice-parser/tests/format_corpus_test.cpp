@@ -12,37 +12,23 @@
 #include <vector>
 
 #include "spice/format.hpp"
+#include "spice/text.hpp"
+#include "test_support/significant_characters.hpp"
+#include "test_support/corpus.hpp"
+#include "test_support/corpus_files.hpp"
 #include "utf8/utf8.hpp"
-#include "support/significant_characters.hpp"
-#include "../../tests/support/corpus.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using spice::testing::significant_characters;
+using net_vane::corpus::is_netlist;
+using net_vane::corpus::read_file;
+using spice::test_support::significant_characters;
 
 // Corpus files whose formatted text the formatter itself formats differently, with the reason.
 // None is known; the two input shapes that do it (a lone "." with continuation lines, an
 // unclosed quote on a joined line) are pinned in format_test.cpp, KnownSecondPassChanges.
 const std::map<std::string, std::string> kSecondPassExceptions = {};
-
-bool is_netlist_candidate(const fs::path& path) {
-    const std::string name = path.filename().string();
-    if (name == "MANIFEST.md" || name == "simulatable.txt") {
-        return false;
-    }
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper.rfind("LICENSE", 0) != 0 && upper.rfind("README", 0) != 0 && upper != "COPYING";
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 std::string first_differing_line(std::string_view a, std::string_view b) {
     std::size_t i = 0;
@@ -62,7 +48,7 @@ TEST(FormatCorpus, SecondPassChangesNothingAndCharactersStay) {
     NET_VANE_CORPUS_OR_SKIP(root);
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() && is_netlist_candidate(entry.path())) {
+        if (entry.is_regular_file() && is_netlist(entry.path())) {
             files.push_back(entry.path());
         }
     }

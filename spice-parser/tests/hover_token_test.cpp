@@ -9,7 +9,7 @@ namespace spice {
 namespace {
 
 HoverToken directive(std::string text, Span span) { return HoverToken{std::move(text), span, false}; }
-HoverToken element(std::string letter, Span span) { return HoverToken{std::move(letter), span, true}; }
+HoverToken element_token(std::string letter, Span span) { return HoverToken{std::move(letter), span, true}; }
 
 struct Case {
     std::string text;
@@ -21,8 +21,8 @@ TEST(HoverToken, HeadOfTheLineWhereverTheOffsetLies) {
     const std::vector<Case> cases = {
         {".MODEL nmos nmos level=1", {0, 3, 7, 24}, directive(".model", {0, 6})},
         {"   .Param vdd=1.8", {0, 3, 10}, directive(".param", {3, 9})},
-        {"r1 a b 1k", {0, 5}, element("R", {0, 1})},
-        {"Xamp in out amp", {12}, element("X", {0, 1})},
+        {"r1 a b 1k", {0, 5}, element_token("R", {0, 1})},
+        {"Xamp in out amp", {12}, element_token("X", {0, 1})},
         {".tran_op", {2}, directive(".tran_op", {0, 8})},
         {".ac", {0}, directive(".ac", {0, 3})},
         {".5", {0}, directive(".5", {0, 2})},
@@ -39,12 +39,12 @@ TEST(HoverToken, HeadOfTheLineWhereverTheOffsetLies) {
         {"\u00E9l a b", {0}, std::nullopt},
         {"", {0, 5}, std::nullopt},
         // The "\n" belongs to the line it ends; the text's end is on the empty last line.
-        {"R1 a b\n", {0, 6}, element("R", {0, 1})},
+        {"R1 a b\n", {0, 6}, element_token("R", {0, 1})},
         {"R1 a b\n", {7, 8, 100}, std::nullopt},
-        {"V1 a 0 1\r\n.end", {0, 8, 9}, element("V", {0, 1})},
+        {"V1 a 0 1\r\n.end", {0, 8, 9}, element_token("V", {0, 1})},
         {"V1 a 0 1\r\n.end", {10, 12, 14, 50}, directive(".end", {10, 14})},
         {"* c\n\n  c1 a b", {4}, std::nullopt},
-        {"* c\n\n  c1 a b", {5, 13}, element("C", {7, 8})},
+        {"* c\n\n  c1 a b", {5, 13}, element_token("C", {7, 8})},
     };
     for (const Case& c : cases) {
         for (const std::size_t offset : c.offsets) {

@@ -17,33 +17,18 @@
 #include "spice/include_cache.hpp"
 #include "spice/includes.hpp"
 #include "spice/text.hpp"
-#include "../../tests/support/corpus.hpp"
-#include "support/disk_loader.hpp"
+#include "test_support/corpus.hpp"
+#include "test_support/corpus_files.hpp"
+#include "test_support/disk_loader.hpp"
 
 namespace spice {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_whole_file;
-using testing::StampingDiskLoader;
-
-bool is_netlist(const fs::path& path) {
-    const std::string name = to_ascii_lower(path.filename().string());
-    if (name == "manifest.md" || name == "simulatable.txt") return false;
-    for (const char* prefix : {"license", "licence", "readme", "copying"}) {
-        if (name.rfind(prefix, 0) == 0) return false;
-    }
-    return true;
-}
-
-std::vector<fs::path> netlists_in(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file() && is_netlist(entry.path())) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+using test_support::read_whole_file;
+using test_support::StampingDiskLoader;
+using net_vane::corpus::netlists_in;
+using net_vane::corpus::Source;
 
 bool same_symbols(const SymbolTable& a, const SymbolTable& b) {
     return a.occurrences == b.occurrences && a.outline == b.outline && a.definitions == b.definitions &&
@@ -77,18 +62,11 @@ std::optional<std::string> first_difference(const DocumentAnalysis& got, const D
     return std::nullopt;
 }
 
-struct Source {
-    const char* folder;
-    bool has_includes;
-};
-
-void PrintTo(const Source& source, std::ostream* out) { *out << source.folder; }
-
 class IncludeCacheCorpus : public ::testing::TestWithParam<Source> {};
 
 TEST_P(IncludeCacheCorpus, CachedAnalysisEqualsUncachedOnEveryNetlist) {
     NET_VANE_CORPUS_OR_SKIP(corpus_dir);
-    const std::vector<fs::path> files = netlists_in(corpus_dir / GetParam().folder);
+    const std::vector<fs::path> files = netlists_in(corpus_dir, GetParam().folder);
     ASSERT_FALSE(files.empty()) << "no corpus at " << (corpus_dir / GetParam().folder);
     IncludeCache cache;
     std::deque<DocumentAnalysis> kept;  // what holds the cached files

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "spice/analysis.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace spice {
 namespace {
@@ -55,21 +56,10 @@ public:
 
 class IncludeCacheTest : public ::testing::Test {
 public:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "net-vane-include-cache-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_dir = fs::canonical(pattern);
-        options.base_dir = root_dir;
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(root_dir, error);
-    }
+    void SetUp() override { options.base_dir = root_dir; }
 
     fs::path write(const fs::path& relative, std::string_view text) {
-        const fs::path path = root_dir / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        const fs::path path = scratch.write(relative, text);
         ++loader.generation[path];
         return path;
     }
@@ -80,7 +70,8 @@ public:
         return analyze_document(text, options, plain);
     }
 
-    fs::path root_dir;
+    const net_vane::test_support::TempDir scratch;
+    fs::path root_dir = scratch.path();
     AnalysisOptions options;
     CountingLoader loader;
     IncludeCache cache;

@@ -14,70 +14,24 @@
 
 #include "spice/includes.hpp"
 
-#include "../../tests/support/corpus.hpp"
-#include "../../tests/support/corpus_include_allowances.hpp"
+#include "test_support/corpus.hpp"
+#include "test_support/corpus_files.hpp"
+#include "test_support/corpus_include_allowances.hpp"
+#include "test_support/disk_loader.hpp"
 
 namespace spice {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> read_file(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class DiskLoader : public FileLoader {
-public:
-    std::optional<std::string> load(const fs::path& path) override { return read_file(path); }
-};
+using net_vane::corpus::netlists_in;
+using net_vane::corpus::Source;
+using test_support::DiskLoader;
+using test_support::read_whole_file;
 
 using corpus::IncludeAllowance;
 const std::vector<IncludeAllowance>& allowed = corpus::include_allowances;
 
-
-bool is_netlist(const fs::path& relative) {
-    // The corpus's own notes and the license texts of each source are no netlists.
-    const std::string name = relative.filename().string();
-    if (relative == "MANIFEST.md" || relative == "simulatable.txt") {
-        return false;
-    }
-    for (const char* prefix : {"LICENSE", "License", "COPYING", "README"}) {
-        if (name.rfind(prefix, 0) == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::vector<fs::path> netlists_in(const fs::path& corpus_dir, const std::string& folder) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(corpus_dir / folder, error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->is_regular_file(error) && is_netlist(fs::relative(it->path(), corpus_dir))) {
-            files.push_back(it->path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-struct Source {
-    const char* folder;
-    bool has_includes;
-};
-
-void PrintTo(const Source& source, std::ostream* out) { *out << source.folder; }
 
 class CorpusIncludes : public ::testing::TestWithParam<Source> {};
 
@@ -91,7 +45,7 @@ TEST_P(CorpusIncludes, EveryIncludeThatResolvesUpstreamResolves) {
     std::vector<std::string> unexpected;
     std::size_t documents = 0;
     for (const fs::path& file : files) {
-        const std::optional<std::string> text = read_file(file);
+        const std::optional<std::string> text = read_whole_file(file);
         ASSERT_TRUE(text.has_value()) << file;
         AnalysisOptions options;
         options.base_dir = canonical_or_raw(file.parent_path());

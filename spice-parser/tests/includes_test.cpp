@@ -11,12 +11,15 @@
 
 #include "spice/analysis.hpp"
 #include "spice/include_resolution.hpp"
+#include "test_support/temp_dir.hpp"
+#include "test_support/text_spans.hpp"
 #include "spice/path_display.hpp"
 
 namespace spice {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::span_of;
 
 // Reads included files from disk; a directory or a missing file gives nothing. Records every
 // path it was asked to load. Tells the size of a regular file unless `knows_sizes` is false.
@@ -47,39 +50,17 @@ public:
 // A temporary folder of netlists, removed after each test.
 class IncludesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "net-vane-includes-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_dir = fs::canonical(pattern);
-        options.base_dir = root_dir;
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(root_dir, error);
-    }
+    void SetUp() override { options.base_dir = root_dir; }
 
-    fs::path write(const fs::path& relative, std::string_view text) {
-        const fs::path path = root_dir / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    fs::path write(const fs::path& relative, std::string_view text) { return scratch.write(relative, text); }
 
     DocumentAnalysis analyze(std::string_view text) { return analyze_document(text, options, loader); }
 
-    fs::path root_dir;
+    const net_vane::test_support::TempDir scratch;
+    fs::path root_dir = scratch.path();
     AnalysisOptions options;
     DiskLoader loader;
 };
-
-Span span_of(std::string_view text, std::string_view needle, std::size_t nth = 0) {
-    std::size_t at = text.find(needle);
-    while (nth-- > 0 && at != std::string_view::npos) {
-        at = text.find(needle, at + 1);
-    }
-    EXPECT_NE(at, std::string_view::npos) << needle;
-    return Span{at, at + needle.size()};
-}
 
 std::vector<fs::path> paths_of(const IncludeContext& context) {
     std::vector<fs::path> paths;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "spice/text.hpp"
+#include "test_support/text_spans.hpp"
 
 namespace spice {
 namespace {
@@ -15,6 +16,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
+using test_support::span_of;
 
 // The statements of a netlist: every line whose first non-blank character is "." or a letter,
 // spanning the line without its "\n".
@@ -36,15 +38,6 @@ std::vector<SpannedStatement> statements_of(std::string_view text) {
 }
 
 // The span of the n-th (0-based) appearance of `needle` in `text`.
-Span span_of(std::string_view text, std::string_view needle, int nth = 0) {
-    std::size_t at = text.find(needle);
-    for (int i = 0; i < nth; ++i) {
-        at = text.find(needle, at + 1);
-    }
-    EXPECT_NE(at, std::string_view::npos) << "«" << needle << "» #" << nth;
-    return Span{at, at + needle.size()};
-}
-
 // The span of the whole line that holds the n-th appearance of `needle`, without its "\n".
 Span line_of(std::string_view text, std::string_view needle, int nth = 0) {
     const Span at = span_of(text, needle, nth);

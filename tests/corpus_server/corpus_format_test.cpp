@@ -11,17 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "../../net-vane/tests/support/run_process.hpp"
-#include "../../net-vane/tests/support/temp_dir.hpp"
-#include "corpus_files.hpp"
+#include "test_support/run_process.hpp"
+#include "test_support/temp_dir.hpp"
+#include "test_support/corpus_files.hpp"
+#include "spice/text.hpp"
 #include "utf8/utf8.hpp"
 
 namespace net_vane::corpus {
 namespace {
 
-using testing::ProcessResult;
-using testing::RunOptions;
-using testing::TempDir;
+using test_support::ProcessResult;
+using test_support::RunOptions;
+using test_support::TempDir;
 using namespace std::chrono_literals;
 
 // Corpus files whose formatted text the formatter formats differently again, with the reason;
@@ -53,7 +54,7 @@ std::vector<std::string> run_format(const std::string& flag, const std::vector<s
         for (std::size_t i = first; i < std::min(paths.size(), first + files_per_run); ++i) {
             args.push_back(paths[i]);
         }
-        const ProcessResult result = testing::run_process(NET_VANE_BINARY, args, options);
+        const ProcessResult result = test_support::run_process(NET_VANE_BINARY, args, options);
         EXPECT_FALSE(result.timed_out) << "format " << flag << " timed out";
         EXPECT_TRUE(result.status == 0 || result.status == allowed_status)
             << "format " << flag << ": status " << result.status << " signal " << result.signal << "\n"

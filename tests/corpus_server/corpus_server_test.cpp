@@ -15,22 +15,19 @@
 #include <string_view>
 #include <vector>
 
-#include "../../net-vane/tests/support/lsp_session.hpp"
-#include "corpus_files.hpp"
+#include "test_support/lsp_session.hpp"
+#include "test_support/corpus_files.hpp"
 #include "file_uri.hpp"
-#include "include_allowances.hpp"
+#include "test_support/server_include_allowances.hpp"
+#include "spice/text.hpp"
 #include "utf8/utf8.hpp"
 
 namespace net_vane::corpus {
 namespace {
 
-using testing::Json;
-using testing::LspSession;
+using test_support::Json;
+using test_support::LspSession;
 using namespace std::chrono_literals;
-
-// Generous: the sanitizer build is many times slower than the optimised one, and the slowest
-// corpus file takes well under a second there.
-constexpr std::chrono::milliseconds open_timeout = 120s;
 
 // Line lengths in UTF-16 code units, lines split at "\n" as protocol positions count them.
 std::vector<std::uint64_t> utf16_line_lengths(std::string_view text) {

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../../net-vane/tests/support/lsp_session.hpp"
-#include "corpus_files.hpp"
+#include "test_support/lsp_session.hpp"
+#include "test_support/corpus_files.hpp"
 #include "file_uri.hpp"
 #include "spice/text.hpp"
 #include "utf8/utf8.hpp"
@@ -31,12 +31,9 @@
 namespace net_vane::corpus {
 namespace {
 
-using testing::Json;
-using testing::LspSession;
+using test_support::Json;
+using test_support::LspSession;
 using namespace std::chrono_literals;
-
-// Generous: the sanitizer build is many times slower than the optimised one.
-constexpr std::chrono::milliseconds open_timeout = 120s;
 
 const std::set<std::string, std::less<>> false_alarm_codes{"spice/unknown-model", "spice/duplicate-name",
                                                            "spice/include-cycle"};

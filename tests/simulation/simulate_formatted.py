@@ -39,7 +39,7 @@ both copies alike; folders run in parallel.
 a netlist and its formatted text compare equal, a netlist whose meaning changed (one value)
 does not, and shell messages that land at different places do not make a difference.
 
-The corpus follows the project's convention (tests/support/corpus.hpp): when the corpus is
+The corpus follows the project's convention (tests/support/include/test_support/corpus.hpp): when the corpus is
 absent the test is skipped with one line saying why (exit status 77), and when CI=true it fails.
 
 Exit status: 0 when every netlist compares equal, 1 otherwise, 77 when ngspice or the corpus is

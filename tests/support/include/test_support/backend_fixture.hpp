@@ -17,11 +17,11 @@
 #include <nlohmann/json.hpp>
 
 #include "backend.hpp"
-#include "file_uri.hpp"
 #include "lsp/client.hpp"
 #include "lsp/connection.hpp"
+#include "test_support/lsp_messages.hpp"
 
-namespace net_vane::testing {
+namespace net_vane::test_support {
 
 class Outbox {
 public:
@@ -92,8 +92,6 @@ struct BackendFixture {
     Backend backend;
 };
 
-inline std::string uri_of(const std::filesystem::path& path) { return path_to_file_uri(path).value(); }
-
 inline bool is_publication(const nlohmann::json& message) {
     return message.value("method", "") == "textDocument/publishDiagnostics";
 }
@@ -122,4 +120,4 @@ inline std::vector<std::string> codes(const nlohmann::json& publication) {
     return found;
 }
 
-}  // namespace net_vane::testing
+}  // namespace net_vane::test_support

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <system_error>
 
-namespace net_vane::testing {
+#include "test_support/files.hpp"
+
+namespace net_vane::test_support {
 
 class TempDir {
 public:
@@ -21,7 +23,8 @@ public:
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
-        path_ = pattern;
+        // Canonical, so that it equals the paths that code under test resolves inside it.
+        path_ = std::filesystem::canonical(pattern);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -34,9 +37,11 @@ public:
 
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
-    // Writes `content` to the file `name` inside the directory; returns its path.
+    // Writes `content` to the file `name` inside the directory, making the folders on its way;
+    // returns its path.
     std::filesystem::path write(const std::filesystem::path& name, std::string_view content) const {
         const std::filesystem::path file = path_ / name;
+        std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
         if (!out) {
@@ -49,9 +54,4 @@ private:
     std::filesystem::path path_;
 };
 
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace net_vane::testing
+}  // namespace net_vane::test_support

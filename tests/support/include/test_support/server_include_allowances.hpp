@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "../support/corpus_include_allowances.hpp"
+#include "test_support/corpus_include_allowances.hpp"
 
 namespace net_vane::corpus {
 

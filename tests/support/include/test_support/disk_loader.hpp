@@ -11,7 +11,7 @@
 
 #include "spice/includes.hpp"
 
-namespace spice::testing {
+namespace spice::test_support {
 
 // The whole file, or nothing when the path names no regular file.
 inline std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
@@ -48,4 +48,4 @@ public:
     }
 };
 
-}  // namespace spice::testing
+}  // namespace spice::test_support

@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace net_vane::testing {
+namespace net_vane::test_support {
 
 // Where the child's standard output or standard error goes.
 enum class OutputTarget {
@@ -227,4 +227,4 @@ inline ProcessResult run_process(const std::string& program, const std::vector<s
     return result;
 }
 
-}  // namespace net_vane::testing
+}  // namespace net_vane::test_support

@@ -8,7 +8,7 @@
 
 #include "spice/text.hpp"
 
-namespace spice::testing {
+namespace spice::test_support {
 
 // The non-white-space characters of a text, ASCII letters lower-cased, without the "+" that
 // opens a continuation line.
@@ -38,4 +38,4 @@ inline std::string significant_characters(std::string_view text) {
     return out;
 }
 
-}  // namespace spice::testing
+}  // namespace spice::test_support

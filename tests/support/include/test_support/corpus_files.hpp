@@ -5,28 +5,33 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <ostream>
+#include <system_error>
 #include <string>
 #include <vector>
 
 // The corpus folder (with ".." resolved, so that file URIs name the real paths) comes from
 // NET_VANE_CORPUS_OR_SKIP, which skips a test when the corpus is absent.
-#include "../support/corpus.hpp"
+#include "test_support/corpus.hpp"
+#include "test_support/files.hpp"
 
 namespace net_vane::corpus {
 
 namespace fs = std::filesystem;
 
-inline bool is_netlist(const fs::path& relative) {
-    if (relative == "MANIFEST.md" || relative == "simulatable.txt") {
+// Whether a file of the corpus is a netlist: not the corpus's own notes, nor the license and
+// readme texts of a source (in any case, anywhere below the corpus).
+inline bool is_netlist(const fs::path& path) {
+    std::string name = path.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name == "manifest.md" || name == "simulatable.txt") {
         return false;
     }
-    std::string name = relative.filename().string();
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    for (const char* prefix : {"LICENSE", "COPYING", "README"}) {
+    for (const char* prefix : {"license", "licence", "copying", "readme"}) {
         if (name.rfind(prefix, 0) == 0) {
             return false;
         }
@@ -39,7 +44,7 @@ inline std::vector<fs::path> netlists_in(const fs::path& root, const std::string
     std::vector<fs::path> files;
     std::error_code error;
     for (fs::recursive_directory_iterator it(root / folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && is_netlist(fs::relative(it->path(), root))) {
+        if (it->is_regular_file(error) && is_netlist(it->path())) {
             files.push_back(it->path());
         }
     }
@@ -47,10 +52,21 @@ inline std::vector<fs::path> netlists_in(const fs::path& root, const std::string
     return files;
 }
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
+
+// One source folder of the corpus, as the parameter of a test over each source, and whether its
+// netlists include other files.
+struct Source {
+    const char* folder;
+    bool has_includes;
+};
+
+inline void PrintTo(const Source& source, std::ostream* out) { *out << source.folder; }
+
+// How long the server may take to publish the diagnostics of one corpus netlist. Generous: the
+// sanitizer build is many times slower than the optimised one, and the slowest corpus file takes
+// well under a second there.
+inline constexpr std::chrono::milliseconds open_timeout{120'000};
 
 // The source folders of the corpus, one per upstream repository.
 inline const std::vector<std::string>& source_folders() {

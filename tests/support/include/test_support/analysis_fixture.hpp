@@ -6,25 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "spice/analysis.hpp"
 #include "spice/includes.hpp"
+#include "test_support/disk_loader.hpp"
 
-namespace net_vane::testing {
+namespace net_vane::test_support {
 
-class DiskLoader final : public spice::FileLoader {
-public:
-    std::optional<std::string> load(const std::filesystem::path& path) override {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-};
+using spice::test_support::DiskLoader;
 
 inline spice::SymbolTable symbols_of(std::string_view text) {
     return spice::analyze_text(text, spice::Dialect::Hspice, spice::parse_statements(text), false).symbols;
@@ -38,4 +30,4 @@ inline std::size_t offset_of(std::string_view text, std::string_view needle, std
     return at;
 }
 
-}  // namespace net_vane::testing
+}  // namespace net_vane::test_support
