@@ -13,7 +13,7 @@
 
 #include "backend.hpp"
 #include "lsp/server.hpp"
-#include "runtime.hpp"
+#include "server/runtime.hpp"
 
 namespace {
 

@@ -1,3 +1,7 @@
+// The server object (backend.hpp): its state and the life-cycle and configuration handlers. The
+// document notifications are in backend_documents.cpp, the requests in backend_requests.cpp and
+// the analysis steps in backend_analysis.cpp.
+
 #include "backend.hpp"
 
 #include <utility>

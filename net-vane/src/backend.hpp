@@ -23,17 +23,17 @@
 
 #include <asio/thread_pool.hpp>
 
-#include "analysis_run.hpp"
-#include "analysis_scheduler.hpp"
-#include "document_store.hpp"
+#include "server/analysis_run.hpp"
+#include "server/analysis_scheduler.hpp"
+#include "server/document_store.hpp"
 #include "lsp/client.hpp"
 #include "lsp/handler.hpp"
 #include "lsp/protocol.hpp"
-#include "runtime.hpp"
-#include "settings.hpp"
+#include "server/runtime.hpp"
+#include "server/settings.hpp"
 #include "spice/dialect.hpp"
 #include "spice/include_cache.hpp"
-#include "task_handle.hpp"
+#include "server/task_handle.hpp"
 
 namespace net_vane {
 

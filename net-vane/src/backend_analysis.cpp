@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "analysis_freshness.hpp"
+#include "server/analysis_freshness.hpp"
 #include "backend.hpp"
 
 namespace net_vane {

@@ -1,3 +1,6 @@
+// Conversions between byte offsets and protocol positions, and the protocol records built from
+// them (diagnostics, locations).
+
 #include "convert.hpp"
 
 #include <algorithm>

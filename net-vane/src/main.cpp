@@ -1,3 +1,6 @@
+// The process entry: builds the runtime first, then hands the command line to cli/command_line,
+// which formats files or serves the protocol.
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -7,8 +10,8 @@
 #include <malloc.h>
 #endif
 
-#include "cli.hpp"
-#include "runtime.hpp"
+#include "cli/command_line.hpp"
+#include "server/runtime.hpp"
 
 int main(int argc, char** argv) {
     // A closed pipe must show as a failed write that is reported, not end the process silently.

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend.hpp"
-#include "file_uri.hpp"
+#include "server/file_uri.hpp"
 #include "lsp/client.hpp"
 #include "lsp/connection.hpp"
 

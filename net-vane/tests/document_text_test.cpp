@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "document_text.hpp"
+#include "server/document_text.hpp"
 
 namespace net_vane {
 namespace {

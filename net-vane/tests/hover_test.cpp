@@ -1,7 +1,7 @@
 // Hover texts: the line and port helpers, the summaries of names defined in the document or in
 // an included one, and the choice between a reference entry and a summary.
 
-#include "hover.hpp"
+#include "server/hover.hpp"
 
 #include <gtest/gtest.h>
 

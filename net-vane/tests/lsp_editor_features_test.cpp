@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "file_uri.hpp"
-#include "formatting.hpp"
+#include "server/file_uri.hpp"
+#include "server/format_edits.hpp"
 #include "spice/format.hpp"
 #include "spice/reference_render.hpp"
 #include "spice/reference_store.hpp"

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "file_uri.hpp"
+#include "server/file_uri.hpp"
 #include "support/lsp_session.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,12 +1,12 @@
 // Definitions, references and outline symbols computed from real analyses of small fixture
 // trees.
 
-#include "navigation.hpp"
+#include "server/navigation.hpp"
 
 #include <gtest/gtest.h>
 
 #include "convert.hpp"
-#include "file_uri.hpp"
+#include "server/file_uri.hpp"
 #include "spice/analysis.hpp"
 #include "support/analysis_fixture.hpp"
 #include "support/temp_dir.hpp"

@@ -1,4 +1,4 @@
-#include "path_display.hpp"
+#include "cli/path_display.hpp"
 #include "spice/text.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The reference store (spice/reference_store.hpp): the embedded entries keyed by dialect, kind
+// and normalised name, built once, and the lookups that answer a hover token.
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -1,0 +1,81 @@
+#include "cli/format_command.hpp"
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <spice/format.hpp>
+#include <spice/text.hpp>
+
+#include "cli/file_read.hpp"
+#include "cli/file_replace.hpp"
+#include "cli/path_display.hpp"
+
+namespace net_vane {
+namespace {
+
+// The command line offers no way to change them.
+constexpr spice::FormatOptions command_line_options{
+    .indent = 2, .max_width = 120, .directive_case = spice::DirectiveCase::Upper, .align = true};
+
+void report_error(Console& console, std::string_view message) {
+    console.err("error: " + std::string(message) + "\n");
+}
+
+void report_file_error(Console& console, const std::filesystem::path& path, std::string_view error) {
+    report_error(console, display_path(path) + ": " + std::string(error));
+}
+
+}  // namespace
+
+int run_format(bool check, bool write, const std::vector<std::filesystem::path>& files, Console& console) {
+    if (check && write) {
+        report_error(console, "use either --check or --write, not both");
+        return 1;
+    }
+    bool would_change = false;
+    bool refused = false;
+    std::string text;
+    for (const std::filesystem::path& path : files) {
+        if (const std::error_code error = read_whole_file(path, text)) {
+            report_file_error(console, path, error.message());
+            return 1;
+        }
+        if (!spice::is_valid_utf8(text)) {
+            report_file_error(console, path, "stream did not contain valid UTF-8");
+            return 1;
+        }
+        const std::string formatted = spice::format_document(text, command_line_options);
+        if (formatted == text) {
+            continue;
+        }
+        if (write) {
+            // A file the caller could not open for writing (a read-only file, say) is left
+            // as it is and reported; the other files go on. Any other failure stops the run.
+            if (const std::error_code error = check_write_access(path)) {
+                report_file_error(console, path, error.message());
+                refused = true;
+                continue;
+            }
+            if (const std::error_code error = replace_file_content(path, formatted)) {
+                report_file_error(console, path, error.message());
+                return 1;
+            }
+            console.err("wrote " + display_path(path) + "\n");
+        } else if (check) {
+            console.err("would reformat " + display_path(path) + "\n");
+            would_change = true;
+        } else if (files.size() == 1) {
+            console.out(formatted);
+        } else {
+            console.out("--- " + display_path(path) + "\n");
+            console.out(formatted);
+            if (formatted.empty() || formatted.back() != '\n') {
+                console.out("\n");
+            }
+        }
+    }
+    return would_change || refused ? 1 : 0;
+}
+
+}  // namespace net_vane
