@@ -14,7 +14,9 @@
 #include "server/runtime.hpp"
 
 int main(int argc, char** argv) {
-    // A closed pipe must show as a failed write that is reported, not end the process silently.
+    // The one place SIGPIPE is ignored. A closed pipe must show as a failed write, not end the
+    // process silently: `format` reports it, and the server drops the message when a client
+    // closes its end of standard output.
     std::signal(SIGPIPE, SIG_IGN);
 #ifdef __GLIBC__
     // One allocation arena for every thread. An analysis allocates several times its text and

@@ -1,6 +1,5 @@
 #include "server/serve_stdio.hpp"
 
-#include <csignal>
 #include <cstdio>
 
 #include <unistd.h>
@@ -11,9 +10,6 @@
 namespace net_vane {
 
 int serve_stdio(Runtime& runtime) {
-    // A client that closes its end of standard output must not kill the server: the write fails
-    // and the message is dropped instead.
-    std::signal(SIGPIPE, SIG_IGN);
     const lsp::ServeOutcome outcome =
         lsp::serve(STDIN_FILENO, STDOUT_FILENO, [&runtime](lsp::ProtocolClient client) {
             return make_backend_handler(std::move(client), runtime);
