@@ -17,7 +17,7 @@ bool Backend::store(State& state, const AnalysisSource& source, AnalysisRun run,
     if (announce == Announce::nothing) return true;
     if (announce == Announce::mode_and_diagnostics && run.extracted) {
         state.client.log_message(
-            lsp::message_type_info,
+            lsp::MessageType::Info,
             "extracted analysis mode for " + uri + " (" + std::to_string(source.text->view().size()) +
                 " bytes, threshold " + std::to_string(source.configuration->settings.extracted_byte_threshold) +
                 ") \xE2\x80\x94 instance indexing disabled");

@@ -92,7 +92,7 @@ TEST(ToLspDiagnostic, CarriesSeverityCodeAndMessage) {
     const std::string text = "R1 a b\n.include x.sp\n";
     const auto error = to_lsp_diagnostic(text, diagnostic("syntax error", std::nullopt, {0, 2}, spice::Severity::Error));
     EXPECT_EQ(error.range, (lsp::Range{{0, 0}, {0, 2}}));
-    EXPECT_EQ(error.severity, 1);
+    EXPECT_EQ(error.severity, lsp::DiagnosticSeverity::Error);
     EXPECT_EQ(error.code, std::nullopt);
     EXPECT_EQ(error.message, "syntax error");
     EXPECT_FALSE(nlohmann::json(error).contains("code"));
@@ -101,7 +101,7 @@ TEST(ToLspDiagnostic, CarriesSeverityCodeAndMessage) {
     const auto warning = to_lsp_diagnostic(
         text, diagnostic("include cycle", "spice/include-cycle", {16, 20}, spice::Severity::Warning));
     EXPECT_EQ(warning.range, (lsp::Range{{1, 9}, {1, 13}}));
-    EXPECT_EQ(warning.severity, 2);
+    EXPECT_EQ(warning.severity, lsp::DiagnosticSeverity::Warning);
     EXPECT_EQ(nlohmann::json(warning)["code"], "spice/include-cycle");
 }
 

@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    void called(const std::string& what) { client_.log_message(message_type_info, what); }
+    void called(const std::string& what) { client_.log_message(MessageType::Info, what); }
 
     ProtocolClient client_;
 };
@@ -387,7 +387,7 @@ TEST(LspServer, ClientGatesDiagnosticsOnTheStateAndLogsAlways) {
         return true;
     });
     const ProtocolClient client(connection);
-    const std::vector<Diagnostic> diagnostics{Diagnostic{Range{{0, 1}, {0, 2}}, 2, "spice/x", "m"}};
+    const std::vector<Diagnostic> diagnostics{Diagnostic{Range{{0, 1}, {0, 2}}, DiagnosticSeverity::Warning, "spice/x", "m"}};
     const std::vector<std::pair<ConnectionState, bool>> states{{ConnectionState::not_initialized, false},
                                                                {ConnectionState::initializing, false},
                                                                {ConnectionState::initialized, true},
@@ -397,7 +397,7 @@ TEST(LspServer, ClientGatesDiagnosticsOnTheStateAndLogsAlways) {
         bodies.clear();
         connection->set_state(state);
         client.publish_diagnostics("file:///a", diagnostics, std::nullopt);
-        client.log_message(3, "hello");
+        client.log_message(MessageType::Info, "hello");
         ASSERT_EQ(bodies.size(), sent ? 2U : 1U);
         if (sent) {
             EXPECT_EQ(Json::parse(bodies[0]),
@@ -422,8 +422,8 @@ TEST(LspServer, FailedOutputDropsLaterMessagesWithoutFailing) {
         return false;
     });
     const ProtocolClient client(connection);
-    client.log_message(3, "one");
-    client.log_message(3, "two");
+    client.log_message(MessageType::Info, "one");
+    client.log_message(MessageType::Info, "two");
     EXPECT_EQ(calls, 1);
 }
 

@@ -206,17 +206,17 @@ TEST(DocumentSymbols, NestsSubcircuitMembersAndLeavesLeavesWithoutChildren) {
     ASSERT_EQ(symbols.size(), 2U);
     const lsp::DocumentSymbol& amp = symbols[0];
     EXPECT_EQ(amp.name, "amp");
-    EXPECT_EQ(amp.kind, 3);
+    EXPECT_EQ(amp.kind, lsp::SymbolKind::Namespace);
     EXPECT_EQ(amp.range.start, (lsp::Position{0, 0}));
     EXPECT_EQ(amp.range.end, (lsp::Position{3, 5}));  // its body, through its .ends line
     EXPECT_EQ(amp.selection_range, (lsp::Range{{0, 8}, {0, 11}}));
     ASSERT_EQ(amp.children.size(), 2U);
     EXPECT_EQ(amp.children[0].name, "R1");
-    EXPECT_EQ(amp.children[0].kind, 8);
+    EXPECT_EQ(amp.children[0].kind, lsp::SymbolKind::Field);
     EXPECT_EQ(amp.children[0].selection_range, (lsp::Range{{1, 0}, {1, 2}}));
     EXPECT_EQ(amp.children[0].range, (lsp::Range{{1, 0}, {1, 12}}));
-    EXPECT_EQ(amp.children[1].kind, 13);
-    EXPECT_EQ(symbols[1].kind, 5);
+    EXPECT_EQ(amp.children[1].kind, lsp::SymbolKind::Variable);
+    EXPECT_EQ(symbols[1].kind, lsp::SymbolKind::Class);
     EXPECT_EQ(symbols[1].selection_range, (lsp::Range{{4, 7}, {4, 10}}));
 
     const nlohmann::json json = symbols;

@@ -8,7 +8,7 @@ namespace net_vane::lsp {
 
 ProtocolClient::ProtocolClient(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
 
-void ProtocolClient::log_message(int type, std::string message) const {
+void ProtocolClient::log_message(MessageType type, std::string message) const {
     connection_->send_body(notification_message("window/logMessage", LogMessageParams{type, std::move(message)}));
 }
 

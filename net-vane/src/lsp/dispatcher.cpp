@@ -29,7 +29,7 @@ bool from_json(const nlohmann::json& json, CancelParams& out, std::string&) {
 
 }  // namespace
 
-void Dispatcher::answer_error(const Message& message, int code, std::string_view text) {
+void Dispatcher::answer_error(const Message& message, ErrorCode code, std::string_view text) {
     connection_.send_body(error_response(message.id, code, text));
 }
 
@@ -45,17 +45,17 @@ bool Dispatcher::decode(Message& message, Params& params, std::string& error) {
 template <typename Params, typename Run>
 void Dispatcher::run_request(Message& message, const CancelProbe& cancelled, Run run) {
     if (!message.params) {
-        answer_error(message, error_code::invalid_params, "Missing params field");
+        answer_error(message, ErrorCode::InvalidParams, "Missing params field");
         return;
     }
     Params params{};
     std::string error;
     if (!decode(message, params, error)) {
-        answer_error(message, error_code::invalid_params, error);
+        answer_error(message, ErrorCode::InvalidParams, error);
         return;
     }
     if (cancelled(*message.id)) {
-        answer_error(message, error_code::request_cancelled, "Canceled");
+        answer_error(message, ErrorCode::RequestCancelled, "Canceled");
         return;
     }
     connection_.send_body(result_response(*message.id, run(params)));
@@ -76,13 +76,13 @@ void Dispatcher::run_notification(Message& message, Run run) {
 
 void Dispatcher::run_initialize(Message& message) {
     if (!message.params) {
-        answer_error(message, error_code::invalid_params, "Missing params field");
+        answer_error(message, ErrorCode::InvalidParams, "Missing params field");
         return;
     }
     InitializeParams params;
     std::string error;
     if (!decode(message, params, error)) {
-        answer_error(message, error_code::invalid_params, error);
+        answer_error(message, ErrorCode::InvalidParams, error);
         return;
     }
     // No cancellation reaches "initialize": no other message is dispatched until it has run.
@@ -102,7 +102,7 @@ void Dispatcher::run_shutdown(const Message& message, const CancelProbe& cancell
     // Takes no parameters: whatever "params" holds, or its absence, is not looked at.
     connection_.set_state(ConnectionState::shut_down);
     if (cancelled(*message.id)) {
-        answer_error(message, error_code::request_cancelled, "Canceled");
+        answer_error(message, ErrorCode::RequestCancelled, "Canceled");
         return;
     }
     handler_.shutdown();
@@ -114,14 +114,14 @@ void Dispatcher::run_by_default(const Message& message, const CancelProbe& cance
         return;
     }
     if (!message.params) {
-        answer_error(message, error_code::invalid_params, "Missing params field");
+        answer_error(message, ErrorCode::InvalidParams, "Missing params field");
         return;
     }
     if (cancelled(*message.id)) {
-        answer_error(message, error_code::request_cancelled, "Canceled");
+        answer_error(message, ErrorCode::RequestCancelled, "Canceled");
         return;
     }
-    answer_error(message, error_code::method_not_found, "Method not found");
+    answer_error(message, ErrorCode::MethodNotFound, "Method not found");
 }
 
 void Dispatcher::dispatch(Message& message, const CancelProbe& cancelled) {
@@ -139,7 +139,7 @@ void Dispatcher::dispatch(Message& message, const CancelProbe& cancelled) {
         // may go without an answer.
         if (has_id) {
             connection_.send_body(
-                error_response(message.id, error_code::method_not_found, "Method not found", message.method));
+                error_response(message.id, ErrorCode::MethodNotFound, "Method not found", message.method));
         }
         return;
     }
@@ -156,20 +156,20 @@ void Dispatcher::dispatch(Message& message, const CancelProbe& cancelled) {
             case ConnectionState::not_initialized:
                 if (method->route != Route::initialize) {
                     if (has_id) {
-                        answer_error(message, error_code::server_not_initialized, "Server not initialized");
+                        answer_error(message, ErrorCode::ServerNotInitialized, "Server not initialized");
                     }
                     return;
                 }
                 break;
             case ConnectionState::initialized:
                 if (method->route == Route::initialize && has_id) {
-                    answer_error(message, error_code::invalid_request, "Invalid request");
+                    answer_error(message, ErrorCode::InvalidRequest, "Invalid request");
                     return;
                 }
                 break;
             case ConnectionState::shut_down:
                 if (has_id) {
-                    answer_error(message, error_code::invalid_request, "Invalid request");
+                    answer_error(message, ErrorCode::InvalidRequest, "Invalid request");
                 }
                 return;
             case ConnectionState::initializing:
@@ -180,7 +180,7 @@ void Dispatcher::dispatch(Message& message, const CancelProbe& cancelled) {
 
     // The form of the message against the kind of its method.
     if (has_id && method->kind == MethodKind::notification) {
-        answer_error(message, error_code::invalid_request, "Invalid request");
+        answer_error(message, ErrorCode::InvalidRequest, "Invalid request");
         return;
     }
     if (!has_id && method->kind == MethodKind::request) {

@@ -46,13 +46,14 @@ struct Incoming {
 // Checks the body's encoding, parses it with the nesting bound and decodes the message.
 [[nodiscard]] Incoming decode_body(std::string_view body);
 
-namespace error_code {
-inline constexpr int parse_error = -32700;
-inline constexpr int invalid_request = -32600;
-inline constexpr int method_not_found = -32601;
-inline constexpr int invalid_params = -32602;
-inline constexpr int server_not_initialized = -32002;
-inline constexpr int request_cancelled = -32800;
-}  // namespace error_code
+// The error codes of the answers the server gives: JSON-RPC's, and the protocol's own.
+enum class ErrorCode : std::int32_t {
+    ParseError = -32700,
+    InvalidRequest = -32600,
+    MethodNotFound = -32601,
+    InvalidParams = -32602,
+    ServerNotInitialized = -32002,
+    RequestCancelled = -32800,
+};
 
 }  // namespace net_vane::lsp

@@ -100,11 +100,11 @@ ServeOutcome serve(int in_fd, int out_fd, const HandlerFactory& make_handler) {
                 }
                 break;
             case Incoming::Kind::invalid_request:
-                connection->send_body(error_response(std::nullopt, error_code::invalid_request, "Invalid request"));
+                connection->send_body(error_response(std::nullopt, ErrorCode::InvalidRequest, "Invalid request"));
                 serving = false;
                 break;
             case Incoming::Kind::parse_error:
-                connection->send_body(error_response(std::nullopt, error_code::parse_error, "Parse error"));
+                connection->send_body(error_response(std::nullopt, ErrorCode::ParseError, "Parse error"));
                 serving = false;
                 break;
             case Incoming::Kind::end:

@@ -11,9 +11,6 @@ namespace net_vane {
 
 namespace {
 
-// The protocol's DiagnosticSeverity.Information.
-constexpr int diagnostic_severity_information = 3;
-
 static_assert(spice::KEPT_DUPLICATE_WARNINGS > PUBLISHED_DIAGNOSTIC_LIMIT,
               "the first problem not shown must be among those the analysis keeps");
 
@@ -50,7 +47,7 @@ std::vector<lsp::Diagnostic> published_diagnostics(std::vector<spice::NetlistDia
     // The analysis keeps every problem up to the first one not shown (see the assertion above).
     if (not_shown > 0 && shown < diagnostics.size()) {
         lsp::Diagnostic more = to_lsp_diagnostic(index, std::move(diagnostics[shown]));
-        more.severity = diagnostic_severity_information;
+        more.severity = lsp::DiagnosticSeverity::Information;
         more.code.reset();
         more.message = std::to_string(not_shown) + " more problems not shown";
         published.push_back(std::move(more));

@@ -16,9 +16,13 @@
 
 namespace net_vane {
 
-// The protocol SymbolKind of each NameKind, indexed by its value: Namespace, Class, Variable,
-// Field.
-inline constexpr std::array<int, 4> SYMBOL_KIND_TABLE{3, 5, 13, 8};
+// The protocol SymbolKind of each NameKind, indexed by its value.
+inline constexpr std::array<lsp::SymbolKind, 4> SYMBOL_KIND_TABLE{
+    lsp::SymbolKind::Namespace,  // Subckt
+    lsp::SymbolKind::Class,      // Model
+    lsp::SymbolKind::Variable,   // Param
+    lsp::SymbolKind::Field,      // Instance
+};
 
 // Up to two kinds, in search order.
 struct KindList {
