@@ -140,7 +140,7 @@ void BM_LargeDidOpenFramingAndDecoding(benchmark::State& state) {
         Incoming incoming = decode_body(frame_read.body);
         DidOpenTextDocumentParams params;
         std::string error;
-        if (incoming.kind != Incoming::Kind::message || !decode_params(*incoming.message.params, params, error)) {
+        if (incoming.kind != Incoming::Kind::Message || !decode_params(*incoming.message.params, params, error)) {
             state.SkipWithError("did not decode");
         }
         benchmark::DoNotOptimize(params.text_document.text.size());

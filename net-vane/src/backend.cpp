@@ -43,8 +43,8 @@ void Backend::set_dialect(spice::Dialect dialect) { state_->documents.set_dialec
 void Backend::set_settings(Settings settings) { state_->documents.set_settings(std::move(settings)); }
 
 lsp::InitializeResult Backend::initialize(const lsp::InitializeParams& params) {
-    static const Json absent;
-    const Json& options = params.initialization_options ? *params.initialization_options : absent;
+    static const Json ABSENT;
+    const Json& options = params.initialization_options ? *params.initialization_options : ABSENT;
     set_dialect(dialect_member(options).value_or(spice::Dialect::Hspice));
     if (options.is_object()) set_settings(settings_from_json(options));
 

@@ -92,9 +92,9 @@ private:
 
     // How a finished analysis is announced when it is stored.
     enum class Announce : std::uint8_t {
-        nothing,           // a navigation request's own refresh
-        diagnostics,       // a debounced analysis
-        mode_and_diagnostics  // an immediate analysis: the extracted-mode message first
+        Nothing,           // a navigation request's own refresh
+        Diagnostics,       // a debounced analysis
+        ModeAndDiagnostics  // an immediate analysis: the extracted-mode message first
     };
 
     // Stores the run if it is still current and announces it; false when it was stale.

@@ -113,14 +113,14 @@ TEST(ParseCli, UsageErrorNamesTheProblemAndTheCommandItWasIn) {
     EXPECT_NE(value.err.find("--write"), std::string::npos) << value.err;
 }
 
-const std::vector<std::string> program_help_texts{
+const std::vector<std::string> PROGRAM_HELP_TEXTS{
     "Language server and formatter for SPICE netlists",
     "Communicate over stdio (default; accepted for LSP client compatibility)",
     "Format SPICE netlist files",
     "-V,--version",
     "-h,--help",
 };
-const std::vector<std::string> format_help_texts{
+const std::vector<std::string> FORMAT_HELP_TEXTS{
     "Format SPICE netlist files",
     "Exit with status 1 if any file would change",
     "Write formatted output back to each file",
@@ -137,13 +137,13 @@ TEST(ParseCli, HelpAndVersionGoToStandardOutputWithStatus0) {
         bool is_format;
     };
     const std::vector<HelpCase> cases{
-        {{"--help"}, &program_help_texts, false},
-        {{"-h"}, &program_help_texts, false},
-        {{"help"}, &program_help_texts, false},
-        {{"--stdio", "help"}, &program_help_texts, false},
-        {{"format", "--help"}, &format_help_texts, true},
-        {{"format", "a.sp", "-h"}, &format_help_texts, true},
-        {{"help", "format"}, &format_help_texts, true},
+        {{"--help"}, &PROGRAM_HELP_TEXTS, false},
+        {{"-h"}, &PROGRAM_HELP_TEXTS, false},
+        {{"help"}, &PROGRAM_HELP_TEXTS, false},
+        {{"--stdio", "help"}, &PROGRAM_HELP_TEXTS, false},
+        {{"format", "--help"}, &FORMAT_HELP_TEXTS, true},
+        {{"format", "a.sp", "-h"}, &FORMAT_HELP_TEXTS, true},
+        {{"help", "format"}, &FORMAT_HELP_TEXTS, true},
     };
     for (const HelpCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

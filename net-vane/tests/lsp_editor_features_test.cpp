@@ -20,7 +20,7 @@ using testing::Json;
 using testing::LspSession;
 using testing::TempDir;
 
-constexpr std::string_view kTop =
+constexpr std::string_view TOP =
     ".include cells.sp\n"        // 0
     ".lib models.lib tt\n"       // 1
     ".model nch nmos level=1\n"  // 2
@@ -63,9 +63,9 @@ protected:
         top_ = uri_of(root / "top.sp");
         cells_ = uri_of(root / "cells.sp");
         models_ = uri_of(root / "models.lib");
-        dir_.write("top.sp", kTop);
+        dir_.write("top.sp", TOP);
         session_.initialize();
-        open(top_, kTop);
+        open(top_, TOP);
     }
 
     ~EditorFeatures() override {
@@ -79,7 +79,7 @@ protected:
     void open(const std::string& uri, std::string_view text) {
         const Json document{{"uri", uri}, {"languageId", "spice"}, {"version", 1}, {"text", text}};
         session_.notify("textDocument/didOpen", Json{{"textDocument", document}});
-        ASSERT_TRUE(session_.wait_notification("textDocument/publishDiagnostics", LspSession::default_timeout,
+        ASSERT_TRUE(session_.wait_notification("textDocument/publishDiagnostics", LspSession::DEFAULT_TIMEOUT,
                                                [&](const Json& m) { return m["params"]["uri"] == uri; }));
     }
 

@@ -21,7 +21,7 @@ using testing::Json;
 using testing::LspSession;
 using testing::TempDir;
 
-constexpr std::string_view kTop =
+constexpr std::string_view TOP =
     ".include lib.sp\n"      // 0
     ".include later.sp\n"    // 1
     ".include found.sp\n"    // 2
@@ -39,7 +39,7 @@ struct EditorState {
 void open_document(LspSession& session, const std::string& uri, const std::string& text, int version) {
     session.notify("textDocument/didOpen",
                    Json{{"textDocument", {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}});
-    ASSERT_TRUE(session.wait_notification("textDocument/publishDiagnostics", LspSession::default_timeout,
+    ASSERT_TRUE(session.wait_notification("textDocument/publishDiagnostics", LspSession::DEFAULT_TIMEOUT,
                                           [&](const Json& m) { return m["params"]["uri"] == uri; }));
 }
 
@@ -82,10 +82,10 @@ TEST(NavigationFreshness, AnswersAreThoseOfAFreshAnalysisAfterEveryChange) {
     dir.write("libs/found.sp", ".subckt far a b\n.ends\n");
     const std::string top = *path_to_file_uri(root / "top.sp");
     const std::string lib = *path_to_file_uri(root / "lib.sp");
-    dir.write("top.sp", kTop);
+    dir.write("top.sp", TOP);
 
     EditorState state;
-    state.open[top] = std::string(kTop);
+    state.open[top] = std::string(TOP);
     LspSession session;
     session.initialize(state.settings);
     open_document(session, top, state.open[top], 1);

@@ -6,7 +6,7 @@
 namespace net_vane {
 namespace {
 
-constexpr const char* fffd = "\xEF\xBF\xBD";
+constexpr const char* FFFD = "\xEF\xBF\xBD";
 
 TEST(Utf8Lossy, EachMaximalIllFormedSequenceBecomesOneReplacementMark) {
     struct Case {
@@ -16,14 +16,14 @@ TEST(Utf8Lossy, EachMaximalIllFormedSequenceBecomesOneReplacementMark) {
     const std::vector<Case> cases{
         {"plain/path.sp", "plain/path.sp"},
         {"caf\xC3\xA9 \xF0\x9F\x98\x80.sp", "caf\xC3\xA9 \xF0\x9F\x98\x80.sp"},
-        {"a\xFF" "b", std::string("a") + fffd + "b"},
-        {"\xE2\x82", fffd},                                   // truncated at the end
-        {"\xE2\x82x", std::string(fffd) + "x"},                // truncated before ASCII
-        {"\xF0\x9F\x98", fffd},                               // three of four bytes
-        {"\xC0\xAF", std::string(fffd) + fffd},               // overlong: no valid prefix
-        {"\xED\xA0\x80", std::string(fffd) + fffd + fffd},    // surrogate
-        {"\xF4\x90\x80\x80", std::string(fffd) + fffd + fffd + fffd},  // beyond U+10FFFF
-        {"\x80\x80", std::string(fffd) + fffd},               // lone continuation bytes
+        {"a\xFF" "b", std::string("a") + FFFD + "b"},
+        {"\xE2\x82", FFFD},                                   // truncated at the end
+        {"\xE2\x82x", std::string(FFFD) + "x"},                // truncated before ASCII
+        {"\xF0\x9F\x98", FFFD},                               // three of four bytes
+        {"\xC0\xAF", std::string(FFFD) + FFFD},               // overlong: no valid prefix
+        {"\xED\xA0\x80", std::string(FFFD) + FFFD + FFFD},    // surrogate
+        {"\xF4\x90\x80\x80", std::string(FFFD) + FFFD + FFFD + FFFD},  // beyond U+10FFFF
+        {"\x80\x80", std::string(FFFD) + FFFD},               // lone continuation bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes));

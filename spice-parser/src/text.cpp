@@ -3,7 +3,7 @@
 namespace spice {
 
 DecodedChar decode_utf8(std::string_view text, std::size_t pos) noexcept {
-    constexpr DecodedChar invalid{U'\uFFFD', 1};
+    constexpr DecodedChar INVALID{U'\uFFFD', 1};
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(pos);
     if (lead < 0x80) {
@@ -19,20 +19,20 @@ DecodedChar decode_utf8(std::string_view text, std::size_t pos) noexcept {
     } else if ((lead & 0xF8) == 0xF0) {
         length = 4, cp = lead & 0x07, min = 0x10000;
     } else {
-        return invalid;
+        return INVALID;
     }
     if (pos + length > text.size()) {
-        return invalid;
+        return INVALID;
     }
     for (std::size_t i = 1; i < length; ++i) {
         const unsigned char next = byte(pos + i);
         if ((next & 0xC0) != 0x80) {
-            return invalid;
+            return INVALID;
         }
         cp = (cp << 6) | (next & 0x3F);
     }
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return invalid;
+        return INVALID;
     }
     return {cp, length};
 }
@@ -87,7 +87,7 @@ std::size_t white_space_length_before(std::string_view text, std::size_t end) no
     const std::size_t n = white_space_length_at(text, start);
     return (n != 0 && start + n == end) ? n : 0;
 }
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
 
 // Length of the well-formed UTF-8 character at `pos`, or of the maximal ill-formed prefix
 // (at least 1) as a negative number.
@@ -195,7 +195,7 @@ std::string to_utf8_lossy(std::string_view bytes) {
             out.append(bytes.substr(pos, static_cast<std::size_t>(step)));
             pos += static_cast<std::size_t>(step);
         } else {
-            out.append(replacement_character);
+            out.append(REPLACEMENT_CHARACTER);
             pos += static_cast<std::size_t>(-step);
         }
     }

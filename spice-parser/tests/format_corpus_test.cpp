@@ -24,7 +24,7 @@ using spice::testing::significant_characters;
 // Corpus files whose formatted text the formatter itself formats differently, with the reason.
 // None is known; the two input shapes that do it (a lone "." with continuation lines, an
 // unclosed quote on a joined line) are pinned in format_test.cpp, KnownSecondPassChanges.
-const std::map<std::string, std::string> kSecondPassExceptions = {};
+const std::map<std::string, std::string> SECOND_PASS_EXCEPTIONS = {};
 
 bool is_netlist_candidate(const fs::path& path) {
     const std::string name = path.filename().string();
@@ -77,7 +77,7 @@ TEST(FormatCorpus, SecondPassChangesNothingAndCharactersStay) {
         invalid_utf8 += spice::is_valid_utf8(text) ? 0 : 1;
         const std::string once = spice::format_document(text, options);
         const std::string twice = spice::format_document(once, options);
-        if (kSecondPassExceptions.count(relative) == 0) {
+        if (SECOND_PASS_EXCEPTIONS.count(relative) == 0) {
             EXPECT_EQ(once, twice) << relative << ": " << first_differing_line(once, twice);
         }
         EXPECT_EQ(significant_characters(text), significant_characters(once)) << relative;

@@ -42,7 +42,7 @@ public:
 };
 
 using corpus::IncludeAllowance;
-const std::vector<IncludeAllowance>& allowed = corpus::include_allowances;
+const std::vector<IncludeAllowance>& allowed = corpus::INCLUDE_ALLOWANCES;
 
 
 bool is_netlist(const fs::path& relative) {

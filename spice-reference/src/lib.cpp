@@ -77,8 +77,8 @@ ReferenceStore build_reference_store() { return build_reference_store(EMBEDDED_E
 const ReferenceStore& reference_store() {
     // The function-local static is the one-time guard: the first caller builds, others wait.
     // It is deliberately leaked so that it outlives every thread that may still read it.
-    static const ReferenceStore* const store = new ReferenceStore(build_reference_store());
-    return *store;
+    static const ReferenceStore* const STORE = new ReferenceStore(build_reference_store());
+    return *STORE;
 }
 
 const ReferenceEntry* lookup_reference(const ReferenceStore& store, Dialect dialect,

@@ -12,25 +12,25 @@
 namespace net_vane {
 namespace {
 
-constexpr int usage_error_status = 2;
-constexpr int internal_failure_status = 101;
+constexpr int USAGE_ERROR_STATUS = 2;
+constexpr int INTERNAL_FAILURE_STATUS = 101;
 
-constexpr std::string_view stdio_help = "Communicate over stdio (default; accepted for LSP client compatibility)";
+constexpr std::string_view STDIO_HELP = "Communicate over stdio (default; accepted for LSP client compatibility)";
 
 // The flag is global: every command takes it, so it may stand before or after `format`.
-void add_stdio_flag(CLI::App& app) { app.add_flag("--stdio")->description(std::string(stdio_help)); }
+void add_stdio_flag(CLI::App& app) { app.add_flag("--stdio")->description(std::string(STDIO_HELP)); }
 
 // The parser takes "--flag=value" for a flag and reads the value as a boolean; a flag of ours
 // carries no value, so any "=" form is refused before parsing. Arguments after "--" are
 // file names, whatever they look like. Returns the flag given a value, if any.
 std::optional<std::string_view> flag_given_a_value(const std::vector<std::string>& args) {
-    constexpr std::array<std::string_view, 5> flags{"--stdio", "--check", "--write", "--help", "--version"};
+    constexpr std::array<std::string_view, 5> FLAGS{"--stdio", "--check", "--write", "--help", "--version"};
     for (const std::string& arg : args) {
         if (arg == "--") {
             break;
         }
         const std::string_view name = std::string_view(arg).substr(0, arg.find('='));
-        if (name.size() < arg.size() && std::find(flags.begin(), flags.end(), name) != flags.end()) {
+        if (name.size() < arg.size() && std::find(FLAGS.begin(), FLAGS.end(), name) != FLAGS.end()) {
             return name;
         }
     }
@@ -133,7 +133,7 @@ std::variant<Cli, CliExit> parse_cli(CLI::App& command, const std::vector<std::s
         const bool of_format = *flag == "--check" || *flag == "--write";
         const CLI::ArgumentMismatch error = CLI::ArgumentMismatch::FlagOverride(std::string(*flag));
         console.err(usage_error(of_format ? *format : command, error.what()));
-        return CliExit{usage_error_status};
+        return CliExit{USAGE_ERROR_STATUS};
     }
     // The parser leaves a subcommand at "--" once its positionals have a value, so "format a
     // -- -b" would fail: the arguments after "--" are taken apart here and added to the files,
@@ -160,7 +160,7 @@ std::variant<Cli, CliExit> parse_cli(CLI::App& command, const std::vector<std::s
         return CliExit{0};
     } catch (const CLI::ParseError& error) {
         console.err(usage_error(innermost_command(command), error.what()));
-        return CliExit{usage_error_status};
+        return CliExit{USAGE_ERROR_STATUS};
     }
     format->disabled(false);
     help->disabled(false);
@@ -173,7 +173,7 @@ std::variant<Cli, CliExit> parse_cli(CLI::App& command, const std::vector<std::s
             console.out(help_of(*sub));
         } else {
             console.err(usage_error(*help, "unrecognized subcommand '" + topic.front() + "'"));
-            return CliExit{usage_error_status};
+            return CliExit{USAGE_ERROR_STATUS};
         }
         return CliExit{0};
     }
@@ -200,11 +200,11 @@ int async_main(int argc, char** argv, Runtime& runtime) {
         return status;
     } catch (const PrintFailure& failure) {
         report_internal_failure(failure.what());
-        return internal_failure_status;
+        return INTERNAL_FAILURE_STATUS;
     } catch (const std::exception& failure) {
         // Only an internal failure gets here, such as memory running out for a huge file.
         report_internal_failure(failure.what());
-        return internal_failure_status;
+        return INTERNAL_FAILURE_STATUS;
     }
 }
 

@@ -28,10 +28,10 @@ std::error_code read_whole_file(const std::filesystem::path& path, std::string& 
     struct stat info {};
     // The first allocation never trusts more than 1 GiB of reported size (a sparse file can
     // claim terabytes); beyond that the buffer grows only with bytes actually read.
-    constexpr std::size_t max_first_capacity = std::size_t{1} << 30;
+    constexpr std::size_t MAX_FIRST_CAPACITY = std::size_t{1} << 30;
     std::size_t capacity = 64 * 1024;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        capacity = std::min(static_cast<std::size_t>(info.st_size) + 1, max_first_capacity);
+        capacity = std::min(static_cast<std::size_t>(info.st_size) + 1, MAX_FIRST_CAPACITY);
     }
     std::error_code error;
     std::size_t size = 0;

@@ -16,14 +16,14 @@ namespace fs = std::filesystem;
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
 // Leaves room in the file name for the prefix and suffix of the temporary file.
-constexpr std::size_t max_name_bytes_kept = 200;
+constexpr std::size_t MAX_NAME_BYTES_KEPT = 200;
 
 std::string temporary_template(const fs::path& target) {
     fs::path dir = target.parent_path();
     if (dir.empty()) {
         dir = ".";
     }
-    const std::string name = target.filename().native().substr(0, max_name_bytes_kept);
+    const std::string name = target.filename().native().substr(0, MAX_NAME_BYTES_KEPT);
     return (dir / ("." + name + ".net-vane.XXXXXX")).native();
 }
 

@@ -15,7 +15,7 @@ namespace net_vane {
 namespace {
 
 // The command line offers no way to change them.
-constexpr spice::FormatOptions command_line_options{
+constexpr spice::FormatOptions COMMAND_LINE_OPTIONS{
     .indent = 2, .max_width = 120, .directive_case = spice::DirectiveCase::Upper, .align = true};
 
 void report_error(Console& console, std::string_view message) {
@@ -45,7 +45,7 @@ int run_format(bool check, bool write, const std::vector<std::filesystem::path>&
             report_file_error(console, path, "stream did not contain valid UTF-8");
             return 1;
         }
-        const std::string formatted = spice::format_document(text, command_line_options);
+        const std::string formatted = spice::format_document(text, COMMAND_LINE_OPTIONS);
         if (formatted == text) {
             continue;
         }

@@ -16,7 +16,7 @@ void ProtocolClient::publish_diagnostics(std::string uri, std::vector<Diagnostic
                                          std::optional<std::int32_t> version) const {
     connection_->send_body(notification_message("textDocument/publishDiagnostics",
                                                 PublishDiagnosticsParams{std::move(uri), std::move(diagnostics), version}),
-                           Connection::Delivery::while_initialized);
+                           Connection::Delivery::WhileInitialized);
 }
 
 }  // namespace net_vane::lsp

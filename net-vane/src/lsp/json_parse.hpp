@@ -20,12 +20,12 @@
 
 namespace net_vane::lsp {
 
-inline constexpr std::size_t max_json_depth = 128;
+inline constexpr std::size_t MAX_JSON_DEPTH = 128;
 
 // The value of `text`, or nothing when it is no JSON text or nests arrays and objects deeper
 // than `max_depth` levels. The reader recurses once per level, so `max_depth` also bounds its
 // use of the stack.
 [[nodiscard]] std::optional<nlohmann::json> parse_json_bounded(std::string_view text,
-                                                               std::size_t max_depth = max_json_depth);
+                                                               std::size_t max_depth = MAX_JSON_DEPTH);
 
 }  // namespace net_vane::lsp

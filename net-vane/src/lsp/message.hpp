@@ -20,8 +20,8 @@ using RequestId = std::variant<std::int64_t, std::string>;
 [[nodiscard]] std::optional<RequestId> id_from_json(const nlohmann::json& value);
 
 struct Message {
-    enum class Kind : std::uint8_t { request, notification, response };
-    Kind kind = Kind::notification;
+    enum class Kind : std::uint8_t { Request, Notification, Response };
+    Kind kind = Kind::Notification;
     std::optional<RequestId> id;           // requests only
     std::string method;                    // requests and notifications
     std::optional<nlohmann::json> params;  // absent when the message has no "params"
@@ -34,12 +34,12 @@ struct Message {
 // The outcome of decoding one framed body.
 struct Incoming {
     enum class Kind : std::uint8_t {
-        message,
-        invalid_request,  // JSON, but no valid message
-        parse_error,      // not UTF-8, not JSON, nested too deep, or a framing fault
-        end,              // the input ended
+        Message,
+        InvalidRequest,  // JSON, but no valid message
+        ParseError,      // not UTF-8, not JSON, nested too deep, or a framing fault
+        End,              // the input ended
     };
-    Kind kind = Kind::end;
+    Kind kind = Kind::End;
     Message message;
 };
 

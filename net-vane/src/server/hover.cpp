@@ -10,16 +10,16 @@ namespace net_vane {
 
 namespace {
 
-constexpr std::string_view kFence = "```";
+constexpr std::string_view FENCE = "```";
 
 std::string code_block_summary(std::string_view heading, std::string_view line) {
     std::string out(heading);
     out += "\n\n";
-    out += kFence;
+    out += FENCE;
     out += '\n';
     out += line;
     out += '\n';
-    out += kFence;
+    out += FENCE;
     return out;
 }
 

@@ -49,7 +49,7 @@ inline std::string frame(std::string_view body) {
 
 class LspSession {
 public:
-    static constexpr std::chrono::milliseconds default_timeout = 10s;
+    static constexpr std::chrono::milliseconds DEFAULT_TIMEOUT = 10s;
 
     // Starts `binary` with `args`, its standard streams on pipes.
     explicit LspSession(std::string binary =
@@ -144,7 +144,7 @@ public:
 
     // Sends a request and waits for its whole response (with "result" or "error").
     std::optional<Json> request(const std::string& method, std::optional<Json> params = Json::object(),
-                                std::chrono::milliseconds timeout = default_timeout) {
+                                std::chrono::milliseconds timeout = DEFAULT_TIMEOUT) {
         return wait_response(send_request(method, std::move(params)), timeout);
     }
 
@@ -183,7 +183,7 @@ public:
     }
 
     // The response with this id.
-    std::optional<Json> wait_response(const Json& id, std::chrono::milliseconds timeout = default_timeout) {
+    std::optional<Json> wait_response(const Json& id, std::chrono::milliseconds timeout = DEFAULT_TIMEOUT) {
         return wait_for(
             [&](const Json& message) { return !message.contains("method") && message.value("id", Json()) == id; },
             timeout, false);
@@ -192,7 +192,7 @@ public:
     // The first notification with this method (and matching `filter`) not taken by an earlier
     // call; it is taken.
     std::optional<Json> wait_notification(
-        const std::string& method, std::chrono::milliseconds timeout = default_timeout,
+        const std::string& method, std::chrono::milliseconds timeout = DEFAULT_TIMEOUT,
         const std::function<bool(const Json&)>& filter = [](const Json&) { return true; }) {
         return wait_for(
             [&](const Json& message) {
@@ -212,14 +212,14 @@ public:
     }
 
     // Waits until standard output has ended (the server closed it or ended).
-    bool wait_output_end(std::chrono::milliseconds timeout = default_timeout) {
+    bool wait_output_end(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [this] { return output_ended_; });
     }
 
     // The exit status of the program (128 + signal when a signal ended it), or nothing when it
     // is still running after `timeout`.
-    std::optional<int> wait_exit(std::chrono::milliseconds timeout = default_timeout) {
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT) {
         if (exit_status_) {
             return exit_status_;
         }
@@ -337,18 +337,18 @@ private:
 
     // Moves every complete frame of `pending` into the received messages; the lock is held.
     void take_frames(std::string& pending) {
-        constexpr std::string_view prefix = "Content-Length: ";
+        constexpr std::string_view PREFIX = "Content-Length: ";
         for (;;) {
             const std::size_t header_end = pending.find("\r\n\r\n");
             if (header_end == std::string::npos) {
                 return;
             }
-            if (!pending.starts_with(prefix)) {
+            if (!pending.starts_with(PREFIX)) {
                 malformed_ = true;
                 pending.clear();
                 return;
             }
-            const std::string digits = pending.substr(prefix.size(), header_end - prefix.size());
+            const std::string digits = pending.substr(PREFIX.size(), header_end - PREFIX.size());
             if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
                 malformed_ = true;
                 pending.clear();
