@@ -30,7 +30,7 @@ using net_vane::test_support::Json;
 using net_vane::test_support::LspSession;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kTimeout{120000};
+constexpr std::chrono::milliseconds TIMEOUT{120000};
 
 struct Target {
     std::uint32_t line;
@@ -90,7 +90,7 @@ void measure(benchmark::State& state, LspSession& session, const std::string& me
     for (auto _ : state) {
         const Json& p = params[next++ % params.size()];
         const auto start = Clock::now();
-        const std::optional<Json> answer = session.request(method, p, kTimeout);
+        const std::optional<Json> answer = session.request(method, p, TIMEOUT);
         const std::chrono::duration<double> elapsed = Clock::now() - start;
         if (!answer || !answer->contains("result")) {
             state.SkipWithError((method + " got no result").c_str());
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     session.initialize();
     session.notify("textDocument/didOpen",
                    Json{{"textDocument", {{"uri", uri}, {"languageId", "spice"}, {"version", 1}, {"text", text}}}});
-    if (!session.wait_notification("textDocument/publishDiagnostics", kTimeout)) {
+    if (!session.wait_notification("textDocument/publishDiagnostics", TIMEOUT)) {
         std::cerr << "no diagnostics for the opened netlist\n";
         return 1;
     }
@@ -155,6 +155,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     session.shutdown_and_exit();
-    session.wait_exit(kTimeout);
+    session.wait_exit(TIMEOUT);
     return 0;
 }

@@ -130,7 +130,7 @@ void BM_LargeDidOpenFramingAndDecoding(benchmark::State& state) {
         Incoming incoming = decode_body(frame_read.body);
         DidOpenTextDocumentParams params;
         std::string error;
-        if (incoming.kind != Incoming::Kind::message || !decode_params(*incoming.message.params, params, error)) {
+        if (incoming.kind != Incoming::Kind::Message || !decode_params(*incoming.message.params, params, error)) {
             state.SkipWithError("did not decode");
         }
         benchmark::DoNotOptimize(params.text_document.text.size());
@@ -157,11 +157,11 @@ std::vector<DocumentSymbol> big_outline() {
     std::vector<DocumentSymbol> outline;
     for (std::uint32_t cell = 0; cell < 20000; ++cell) {
         const std::uint32_t line = cell * 27;
-        DocumentSymbol subckt{"cell_" + std::to_string(cell), 3, Range{{line, 0}, {line, 40}}, Range{{line, 8}, {line, 18}}, {}};
+        DocumentSymbol subckt{"cell_" + std::to_string(cell), SymbolKind::Namespace, Range{{line, 0}, {line, 40}}, Range{{line, 8}, {line, 18}}, {}};
         for (std::uint32_t element = 0; element < 25; ++element) {
             const std::uint32_t at = line + 1 + element;
             subckt.children.push_back(
-                DocumentSymbol{"M" + std::to_string(element), 8, Range{{at, 0}, {at, 38}}, Range{{at, 0}, {at, 3}}, {}});
+                DocumentSymbol{"M" + std::to_string(element), SymbolKind::Field, Range{{at, 0}, {at, 38}}, Range{{at, 0}, {at, 3}}, {}});
         }
         outline.push_back(std::move(subckt));
     }
@@ -171,7 +171,7 @@ std::vector<DocumentSymbol> big_outline() {
 std::vector<Diagnostic> many_diagnostics() {
     std::vector<Diagnostic> diagnostics;
     for (std::uint32_t line = 0; line < 500000; ++line) {
-        diagnostics.push_back(Diagnostic{Range{{line, 0}, {line, 4}}, diagnostic_severity_warning, "spice/duplicate-name",
+        diagnostics.push_back(Diagnostic{Range{{line, 0}, {line, 4}}, DiagnosticSeverity::Warning, "spice/duplicate-name",
                                          "duplicate element name \"R" + std::to_string(line % 1000) + "\""});
     }
     return diagnostics;

@@ -98,7 +98,7 @@ bool same_value(const Json& a, const Json& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     // A small bound as well as the real one, so that the fuzzer reaches it.
-    for (const std::size_t max_depth : {std::size_t{4}, net_vane::lsp::max_json_depth}) {
+    for (const std::size_t max_depth : {std::size_t{4}, net_vane::lsp::MAX_JSON_DEPTH}) {
         const std::optional<Json> mine = net_vane::lsp::parse_json_bounded(text, max_depth);
         const std::optional<Json> library = library_parse(text, max_depth);
         require(mine.has_value() == library.has_value());

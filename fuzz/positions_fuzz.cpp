@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "convert.hpp"
-#include "formatting.hpp"
+#include "server/format_edits.hpp"
 #include "spice/text.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "backend.hpp"
 #include "lsp/server.hpp"
-#include "runtime.hpp"
+#include "server/runtime.hpp"
 #include "support/unique_fd.hpp"
 #include "support/write_all.hpp"
 

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3
   libtree-sitter-dev nlohmann-json3-dev libcli11-dev liburiparser-dev libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev lld
+  clang-14 libclang-rt-14-dev lld clang-format-14 clang-tidy-14
   ngspice neovim emacs-nox elpa-eglot
 )
 

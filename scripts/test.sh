@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the optimised build, then the sanitizer build, then
-# a short pass of every fuzz target. Ends with one summary line of all the passes:
+# Checks the style (scripts/style.sh: formatting, then naming), builds everything and runs every
+# test: the optimised build, then the sanitizer build, then a short pass of every fuzz target.
+# Ends with one summary line of all the passes:
 # "tests: N passed, M failed", with ", K skipped" when tests were skipped. Both presets turn
 # NET_VANE_WERROR on: warnings are errors here and in CI.
 #
@@ -12,6 +13,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
+# The formatting first: it needs no build and fails in seconds.
+scripts/style.sh format
 # Many tests spend most of their time waiting on a server process, a pipe or a quiet period, not
 # computing: twice as many tests as cores keeps the cores busy.
 test_jobs=$((2 * jobs))
@@ -30,6 +33,10 @@ for preset in default sanitize; do
   echo "== build and test: $preset" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
+  # The naming rules, read from the default build's compile commands.
+  if [ "$preset" = default ]; then
+    scripts/style.sh names
+  fi
   log=$(mktemp)
   status=0
   # The simulation comparison runs ngspice, not our code, for nearly all of its time: once, in

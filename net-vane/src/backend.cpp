@@ -1,3 +1,7 @@
+// The server object (backend.hpp): its state and the life-cycle and configuration handlers. The
+// document notifications are in backend_documents.cpp, the requests in backend_requests.cpp and
+// the analysis steps in backend_analysis.cpp.
+
 #include "backend.hpp"
 
 #include <utility>
@@ -39,13 +43,13 @@ void Backend::set_dialect(spice::Dialect dialect) { state_->documents.set_dialec
 void Backend::set_settings(Settings settings) { state_->documents.set_settings(std::move(settings)); }
 
 lsp::InitializeResult Backend::initialize(const lsp::InitializeParams& params) {
-    static const Json absent;
-    const Json& options = params.initialization_options ? *params.initialization_options : absent;
+    static const Json ABSENT;
+    const Json& options = params.initialization_options ? *params.initialization_options : ABSENT;
     set_dialect(dialect_member(options).value_or(spice::Dialect::Hspice));
     if (options.is_object()) set_settings(settings_from_json(options));
 
     lsp::InitializeResult result;
-    result.capabilities.text_document_sync = {.open_close = true, .change = 2};
+    result.capabilities.text_document_sync = {.open_close = true, .change = lsp::TextDocumentSyncKind::Incremental};
     result.capabilities.hover_provider = true;
     result.capabilities.definition_provider = true;
     result.capabilities.references_provider = true;
@@ -57,7 +61,7 @@ lsp::InitializeResult Backend::initialize(const lsp::InitializeParams& params) {
 }
 
 void Backend::initialized(const lsp::InitializedParams&) {
-    state_->client.log_message(lsp::message_type_info,
+    state_->client.log_message(lsp::MessageType::Info,
                                "net-vane ready (dialect=" + text_of(current_dialect()) + ")");
 }
 
@@ -76,7 +80,7 @@ void Backend::did_change_configuration(const lsp::DidChangeConfigurationParams& 
         const spice::Dialect old_dialect = current_dialect();
         if (old_dialect != *new_dialect) {
             set_dialect(*new_dialect);
-            state_->client.log_message(lsp::message_type_info, "dialect changed: " + text_of(old_dialect) +
+            state_->client.log_message(lsp::MessageType::Info, "dialect changed: " + text_of(old_dialect) +
                                                                    " \xE2\x86\x92 " + text_of(*new_dialect));
             changed = true;
         }

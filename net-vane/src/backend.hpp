@@ -23,17 +23,17 @@
 
 #include <asio/thread_pool.hpp>
 
-#include "analysis_run.hpp"
-#include "analysis_scheduler.hpp"
-#include "document_store.hpp"
+#include "server/analysis_run.hpp"
+#include "server/analysis_scheduler.hpp"
+#include "server/document_store.hpp"
 #include "lsp/client.hpp"
 #include "lsp/handler.hpp"
 #include "lsp/protocol.hpp"
-#include "runtime.hpp"
-#include "settings.hpp"
+#include "server/runtime.hpp"
+#include "server/settings.hpp"
 #include "spice/dialect.hpp"
 #include "spice/include_cache.hpp"
-#include "task_handle.hpp"
+#include "server/task_handle.hpp"
 
 namespace net_vane {
 
@@ -92,9 +92,9 @@ private:
 
     // How a finished analysis is announced when it is stored.
     enum class Announce : std::uint8_t {
-        nothing,           // a navigation request's own refresh
-        diagnostics,       // a debounced analysis
-        mode_and_diagnostics  // an immediate analysis: the extracted-mode message first
+        Nothing,           // a navigation request's own refresh
+        Diagnostics,       // a debounced analysis
+        ModeAndDiagnostics  // an immediate analysis: the extracted-mode message first
     };
 
     // Stores the run if it is still current and announces it; false when it was stale.

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "analysis_freshness.hpp"
+#include "server/analysis_freshness.hpp"
 #include "backend.hpp"
 
 namespace net_vane {
@@ -14,10 +14,10 @@ bool Backend::store(State& state, const AnalysisSource& source, AnalysisRun run,
     const std::string& uri = source.uri;
     const std::scoped_lock lock(state.publication);
     if (!state.documents.store_if_current(uri, std::move(run.analysis))) return false;
-    if (announce == Announce::nothing) return true;
-    if (announce == Announce::mode_and_diagnostics && run.extracted) {
+    if (announce == Announce::Nothing) return true;
+    if (announce == Announce::ModeAndDiagnostics && run.extracted) {
         state.client.log_message(
-            lsp::message_type_info,
+            lsp::MessageType::Info,
             "extracted analysis mode for " + uri + " (" + std::to_string(source.text->view().size()) +
                 " bytes, threshold " + std::to_string(source.configuration->settings.extracted_byte_threshold) +
                 ") \xE2\x80\x94 instance indexing disabled");
@@ -27,7 +27,7 @@ bool Backend::store(State& state, const AnalysisSource& source, AnalysisRun run,
 }
 
 void Backend::analyze_now(const AnalysisSource& source, const AnalysisEnvironment& environment) {
-    store(*state_, source, run_analysis(source, environment), Announce::mode_and_diagnostics);
+    store(*state_, source, run_analysis(source, environment), Announce::ModeAndDiagnostics);
 }
 
 void Backend::revalidate_all() {
@@ -49,7 +49,7 @@ void Backend::refresh_analysis(std::string_view uri) {
         make_analysis_environment(state_->documents.open_texts(), &state_->include_cache);
     // Freshness: the stored analysis stands while nothing it read has changed.
     if (analysis_is_current(*stored->analysis, source->stamp, *environment.overlay)) return;
-    store(*state_, *source, run_analysis(*source, environment), Announce::nothing);
+    store(*state_, *source, run_analysis(*source, environment), Announce::Nothing);
 }
 
 }  // namespace net_vane

@@ -52,7 +52,7 @@ void Backend::debounced_analysis(State& state, const std::string& uri, const Tas
     AnalysisRun run =
         run_analysis(*source, make_analysis_environment(state.documents.open_texts(), &state.include_cache));
     if (control.stop_requested()) return;
-    store(state, *source, std::move(run), Announce::diagnostics);
+    store(state, *source, std::move(run), Announce::Diagnostics);
 }
 
 }  // namespace net_vane

@@ -4,9 +4,9 @@
 
 #include "backend.hpp"
 #include "convert.hpp"
-#include "formatting.hpp"
-#include "hover.hpp"
-#include "navigation.hpp"
+#include "server/format_edits.hpp"
+#include "server/hover.hpp"
+#include "server/navigation.hpp"
 #include "spice/hover_token.hpp"
 
 namespace net_vane {

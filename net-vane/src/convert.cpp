@@ -1,3 +1,6 @@
+// Conversions between byte offsets and protocol positions, and the protocol records built from
+// them (diagnostics, locations).
+
 #include "convert.hpp"
 
 #include <algorithm>
@@ -34,7 +37,8 @@ lsp::Diagnostic convert(spice::NetlistDiagnostic diagnostic, const PositionIndex
     const spice::Span span = diagnostic.root_span.value_or(diagnostic.span);
     lsp::Diagnostic result;
     result.range = {index.position(span.start), index.position(span.end)};
-    result.severity = static_cast<int>(diagnostic.severity) + 1;
+    result.severity = diagnostic.severity == spice::Severity::Error ? lsp::DiagnosticSeverity::Error
+                                                                    : lsp::DiagnosticSeverity::Warning;
     result.code = std::move(diagnostic.code);
     result.message = std::move(diagnostic.message);
     return result;

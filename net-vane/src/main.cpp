@@ -1,3 +1,6 @@
+// The process entry: builds the runtime first, then hands the command line to cli/command_line,
+// which formats files or serves the protocol.
+
 #include <csignal>
 #include <exception>
 #include <optional>
@@ -7,12 +10,14 @@
 #include <malloc.h>
 #endif
 
-#include "cli.hpp"
-#include "runtime.hpp"
+#include "cli/command_line.hpp"
+#include "server/runtime.hpp"
 #include "spice/internal_failure.hpp"
 
 int main(int argc, char** argv) {
-    // A closed pipe must show as a failed write that is reported, not end the process silently.
+    // The one place SIGPIPE is ignored. A closed pipe must show as a failed write, not end the
+    // process silently: `format` reports it, and the server drops the message when a client
+    // closes its end of standard output.
     std::signal(SIGPIPE, SIG_IGN);
 #ifdef __GLIBC__
     // One allocation arena for every thread. An analysis allocates several times its text and

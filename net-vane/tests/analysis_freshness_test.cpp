@@ -1,4 +1,4 @@
-#include "analysis_freshness.hpp"
+#include "server/analysis_freshness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "document_store.hpp"
-#include "file_uri.hpp"
-#include "stamped_loader.hpp"
+#include "server/document_store.hpp"
+#include "server/file_uri.hpp"
+#include "server/stamped_loader.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace net_vane {

@@ -18,7 +18,7 @@ lsp::TextDocumentContentChangeEvent edit(std::uint32_t l1, std::uint32_t c1, std
 }
 lsp::TextDocumentContentChangeEvent whole(std::string text) { return {std::nullopt, std::nullopt, std::move(text)}; }
 
-const std::string kGrinning = "\xF0\x9F\x98\x80";
+const std::string GRINNING = "\xF0\x9F\x98\x80";
 
 struct ChangeCase {
     const char* name;
@@ -52,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"range_then_whole_then_range", "abc", {edit(0, 0, 0, 3, "x"), whole("12"), edit(0, 1, 0, 2, "")},
                    "1"},
         // Columns count UTF-16 units: the emoji is two.
-        ChangeCase{"after_emoji", kGrinning + "b\n", {edit(0, 2, 0, 3, "c")}, kGrinning + "c\n"},
-        ChangeCase{"replace_emoji", "x" + kGrinning + "y", {edit(0, 1, 0, 3, "_")}, "x_y"},
+        ChangeCase{"after_emoji", GRINNING + "b\n", {edit(0, 2, 0, 3, "c")}, GRINNING + "c\n"},
+        ChangeCase{"replace_emoji", "x" + GRINNING + "y", {edit(0, 1, 0, 3, "_")}, "x_y"},
         // A column between the two units of the emoji never matches: it runs to the line end.
-        ChangeCase{"between_surrogates", kGrinning + "b\nz", {edit(0, 1, 0, 1, "!")}, kGrinning + "b!\nz"},
+        ChangeCase{"between_surrogates", GRINNING + "b\nz", {edit(0, 1, 0, 1, "!")}, GRINNING + "b!\nz"},
         ChangeCase{"crlf_column", "a\r\nb", {edit(0, 1, 0, 2, "")}, "a\nb"},
         ChangeCase{"empty_text", "", {edit(3, 3, 4, 4, "x")}, "x"},
         // Descending edits, as a "replace all" sends them; two touch at column 2.
@@ -197,7 +197,7 @@ TEST(DidChange, NothingIsPublishedAfterExit) {
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     ASSERT_EQ(fixture.outbox->size(), 1U);
     fixture.backend.did_change({{"untitled:a", 2}, {}});
-    fixture.connection->set_state(lsp::ConnectionState::exited);
+    fixture.connection->set_state(lsp::ConnectionState::Exited);
     ASSERT_TRUE(fixture.wait_idle());
     EXPECT_EQ(fixture.outbox->size(), 1U);
 }

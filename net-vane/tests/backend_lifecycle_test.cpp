@@ -151,22 +151,22 @@ TEST_P(ConfigurationChange, SetsLogsAndRevalidatesOnlyOnChange) {
     EXPECT_EQ(fixture.backend.current_dialect(), GetParam().final_dialect);
 }
 
-const std::string kArrow = "\xE2\x86\x92";
+const std::string ARROW = "\xE2\x86\x92";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfigurationChange,
     ::testing::Values(
         ConfigCase{"dialect_only",
-                   {{R"({"netVane": {"dialect": "ngspice"}})", {"dialect changed: hspice " + kArrow + " ngspice"}, true},
+                   {{R"({"netVane": {"dialect": "ngspice"}})", {"dialect changed: hspice " + ARROW + " ngspice"}, true},
                     {R"({"netVane": {"dialect": "ngspice"}})", {}, false}},
                    spice::Dialect::Ngspice},
         ConfigCase{"unknown_name_is_hspice",
-                   {{R"({"netVane": {"dialect": "ngspice"}})", {"dialect changed: hspice " + kArrow + " ngspice"}, true},
-                    {R"({"netVane": {"dialect": "nonsense"}})", {"dialect changed: ngspice " + kArrow + " hspice"}, true}},
+                   {{R"({"netVane": {"dialect": "ngspice"}})", {"dialect changed: hspice " + ARROW + " ngspice"}, true},
+                    {R"({"netVane": {"dialect": "nonsense"}})", {"dialect changed: ngspice " + ARROW + " hspice"}, true}},
                    spice::Dialect::Hspice},
         ConfigCase{"settings_back_to_defaults",
                    {{R"({"netVane": {"dialect": "ltspice", "libraryPaths": ["/lib"]}})",
-                     {"dialect changed: hspice " + kArrow + " ltspice"},
+                     {"dialect changed: hspice " + ARROW + " ltspice"},
                      true},
                     {R"({"netVane": {}})", {}, true},
                     {R"({"netVane": {"libraryPaths": ["/lib"]}})", {}, true},
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                    spice::Dialect::Hspice},
         ConfigCase{"both_change_one_revalidation",
                    {{R"({"netVane": {"dialect": "ngspice", "include": {"maxDepth": 2}}})",
-                     {"dialect changed: hspice " + kArrow + " ngspice"},
+                     {"dialect changed: hspice " + ARROW + " ngspice"},
                      true}},
                    spice::Dialect::Ngspice}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
@@ -195,7 +195,7 @@ TEST(ConfigurationChange, WithoutOpenDocumentsOnlyLogs) {
     BackendFixture fixture;
     fixture.backend.did_change_configuration({json::parse(R"({"netVane": {"dialect": "ngspice", "libraryPaths": ["a"]}})")});
     EXPECT_EQ(test_support::log_texts(fixture.outbox->messages()),
-              std::vector<std::string>{"dialect changed: hspice " + kArrow + " ngspice"});
+              std::vector<std::string>{"dialect changed: hspice " + ARROW + " ngspice"});
     EXPECT_TRUE(test_support::publications(fixture.outbox->messages()).empty());
     EXPECT_EQ(fixture.backend.current_settings().library_paths, std::vector<std::filesystem::path>{"a"});
 }

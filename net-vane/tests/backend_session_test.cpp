@@ -27,7 +27,7 @@ using test_support::uri_of;
 namespace fs = std::filesystem;
 
 // The debounce delay of the server plus a generous margin for a loaded machine.
-constexpr auto kQuietPeriod = 150ms + 450ms;
+constexpr auto QUIET_PERIOD = 150ms + 450ms;
 
 // Waits until every message that the handlers of earlier notifications sent has arrived: the
 // serving loop handles messages one after another, so they precede this request's answer.
@@ -172,7 +172,7 @@ TEST(Session, ABurstOfChangesGivesOneLatePublication) {
     EXPECT_GE(std::chrono::steady_clock::now() - last_change, 150ms);
     EXPECT_EQ((*published)["version"], 3);
     EXPECT_EQ((*published)["diagnostics"].size(), 2U);
-    std::this_thread::sleep_for(kQuietPeriod);
+    std::this_thread::sleep_for(QUIET_PERIOD);
     EXPECT_EQ(publications_for(session, uri).size(), 2U) << "open, then one for the burst";
     finish(session);
 }
@@ -188,7 +188,7 @@ TEST(Session, ClosingDuringTheDelayPublishesOnlyTheEmptyList) {
     const auto cleared = wait_publication(session, uri);
     ASSERT_TRUE(cleared.has_value());
     EXPECT_EQ(*cleared, (Json{{"uri", uri}, {"diagnostics", Json::array()}}));
-    std::this_thread::sleep_for(kQuietPeriod);
+    std::this_thread::sleep_for(QUIET_PERIOD);
     EXPECT_EQ(publications_for(session, uri).size(), 2U);
     finish(session);
 }
@@ -205,7 +205,7 @@ TEST(Session, ShutdownOrExitDuringTheDelayPublishesNothing) {
             ASSERT_TRUE(session.request("shutdown", std::nullopt).has_value());
         }
         session.notify("exit", std::nullopt);
-        std::this_thread::sleep_for(kQuietPeriod);
+        std::this_thread::sleep_for(QUIET_PERIOD);
         EXPECT_EQ(publications_for(session, uri).size(), 1U) << (with_shutdown ? "shutdown" : "exit");
         session.close_stdin();
         EXPECT_EQ(session.wait_exit(), 0);

@@ -10,8 +10,8 @@ namespace {
 using lsp::Position;
 
 // U+1F600 (four bytes, two UTF-16 units) and U+00E9 (two bytes, one unit).
-constexpr std::string_view kGrin = "\xF0\x9F\x98\x80";
-constexpr std::string_view kEAcute = "\xC3\xA9";
+constexpr std::string_view GRIN = "\xF0\x9F\x98\x80";
+constexpr std::string_view E_ACUTE = "\xC3\xA9";
 
 struct OffsetCase {
     const char* name;
@@ -26,7 +26,7 @@ TEST_P(OffsetToPosition, Converts) {
     EXPECT_EQ(offset_to_position(GetParam().text, GetParam().offset), GetParam().position);
 }
 
-const std::string kEmojiLine = std::string(kGrin) + "b\n" + std::string(kEAcute) + "c";
+const std::string EMOJI_LINE = std::string(GRIN) + "b\n" + std::string(E_ACUTE) + "c";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OffsetToPosition,
@@ -35,12 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
                     OffsetCase{"before_newline", "a\r\nb", 2, {0, 2}},
                     OffsetCase{"after_newline", "a\r\nb", 3, {1, 0}}, OffsetCase{"at_end", "a\r\nb", 4, {1, 1}},
                     OffsetCase{"past_end", "a\r\nb", 100, {1, 1}}, OffsetCase{"after_final_newline", "x\n", 2, {1, 0}},
-                    OffsetCase{"after_emoji", kEmojiLine, 4, {0, 2}}, OffsetCase{"after_b", kEmojiLine, 5, {0, 3}},
-                    OffsetCase{"after_two_byte", kEmojiLine, 8, {1, 1}},
+                    OffsetCase{"after_emoji", EMOJI_LINE, 4, {0, 2}}, OffsetCase{"after_b", EMOJI_LINE, 5, {0, 3}},
+                    OffsetCase{"after_two_byte", EMOJI_LINE, 8, {1, 1}},
                     // Inside a character: counted as its start.
-                    OffsetCase{"inside_emoji_1", kEmojiLine, 1, {0, 0}},
-                    OffsetCase{"inside_emoji_3", kEmojiLine, 3, {0, 0}},
-                    OffsetCase{"inside_two_byte", kEmojiLine, 7, {1, 0}},
+                    OffsetCase{"inside_emoji_1", EMOJI_LINE, 1, {0, 0}},
+                    OffsetCase{"inside_emoji_3", EMOJI_LINE, 3, {0, 0}},
+                    OffsetCase{"inside_two_byte", EMOJI_LINE, 7, {1, 0}},
                     // Bytes that are no UTF-8 count one unit each and never stall the walk.
                     OffsetCase{"invalid_bytes", "\xFF\xFE" "a", 3, {0, 3}}),
     [](const testing::TestParamInfo<OffsetCase>& info) { return std::string(info.param.name); });
@@ -66,16 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
                     PositionCase{"line_past_end", "a\r\nb", {7, 0}, 4},
                     PositionCase{"last_column", "a\r\nb", {1, 1}, 4},
                     PositionCase{"empty_last_line", "x\n", {1, 0}, 2}, PositionCase{"beyond_last_line", "x\n", {2, 0}, 2},
-                    PositionCase{"after_emoji", kEmojiLine, {0, 2}, 4},
-                    PositionCase{"between_surrogates", kEmojiLine, {0, 1}, 5},
-                    PositionCase{"second_line", kEmojiLine, {1, 1}, 8},
-                    PositionCase{"huge_column", kEmojiLine, {1, 4294967295U}, 9},
-                    PositionCase{"huge_line", kEmojiLine, {4294967295U, 0}, 9}),
+                    PositionCase{"after_emoji", EMOJI_LINE, {0, 2}, 4},
+                    PositionCase{"between_surrogates", EMOJI_LINE, {0, 1}, 5},
+                    PositionCase{"second_line", EMOJI_LINE, {1, 1}, 8},
+                    PositionCase{"huge_column", EMOJI_LINE, {1, 4294967295U}, 9},
+                    PositionCase{"huge_line", EMOJI_LINE, {4294967295U, 0}, 9}),
     [](const testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
 
 TEST(PositionRoundTrip, EveryCharacterBoundarySurvives) {
-    const std::string text = "* " + std::string(kGrin) + "\r\nR1 a" + std::string(kEAcute) + " b 1k\n\nX1 " +
-                             std::string(kGrin) + std::string(kGrin) + " sub";
+    const std::string text = "* " + std::string(GRIN) + "\r\nR1 a" + std::string(E_ACUTE) + " b 1k\n\nX1 " +
+                             std::string(GRIN) + std::string(GRIN) + " sub";
     for (std::size_t offset = 0; offset <= text.size(); ++offset) {
         const bool boundary = offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
         if (!boundary) continue;
@@ -92,7 +92,7 @@ TEST(ToLspDiagnostic, CarriesSeverityCodeAndMessage) {
     const std::string text = "R1 a b\n.include x.sp\n";
     const auto error = to_lsp_diagnostic(text, diagnostic("syntax error", std::nullopt, {0, 2}, spice::Severity::Error));
     EXPECT_EQ(error.range, (lsp::Range{{0, 0}, {0, 2}}));
-    EXPECT_EQ(error.severity, 1);
+    EXPECT_EQ(error.severity, lsp::DiagnosticSeverity::Error);
     EXPECT_EQ(error.code, std::nullopt);
     EXPECT_EQ(error.message, "syntax error");
     EXPECT_FALSE(nlohmann::json(error).contains("code"));
@@ -101,14 +101,14 @@ TEST(ToLspDiagnostic, CarriesSeverityCodeAndMessage) {
     const auto warning = to_lsp_diagnostic(
         text, diagnostic("include cycle", "spice/include-cycle", {16, 20}, spice::Severity::Warning));
     EXPECT_EQ(warning.range, (lsp::Range{{1, 9}, {1, 13}}));
-    EXPECT_EQ(warning.severity, 2);
+    EXPECT_EQ(warning.severity, lsp::DiagnosticSeverity::Warning);
     EXPECT_EQ(nlohmann::json(warning)["code"], "spice/include-cycle");
 }
 
 TEST(ToLspDiagnostics, PlacesNestedIncludeProblemsOnTheRootDirective) {
     // The root reaches a.sp through its second line; a.sp's own broken include sits at bytes
     // 300..310 of a.sp, far beyond the end of the root text.
-    const std::string root = "* top " + std::string(kGrin) + "\n.include a.sp\nR1 x y 1\n";
+    const std::string root = "* top " + std::string(GRIN) + "\n.include a.sp\nR1 x y 1\n";
     const spice::Span directive{20, 24};
     auto nested = diagnostic("include file not found: 'deep.sp'", "spice/include-not-found", {300, 310},
                              spice::Severity::Warning);
@@ -132,7 +132,7 @@ TEST(ToLspDiagnostics, PlacesNestedIncludeProblemsOnTheRootDirective) {
 }
 
 TEST(ToLspDiagnostics, MatchesSingleConversionsInOrder) {
-    const std::string text = "a\n" + std::string(kGrin) + "bc\r\n\nlast";
+    const std::string text = "a\n" + std::string(GRIN) + "bc\r\n\nlast";
     std::vector<spice::NetlistDiagnostic> list;
     for (std::size_t start = 0; start <= text.size() + 2; ++start) {
         list.push_back(diagnostic(std::to_string(start), std::nullopt, {start, start + 2}, spice::Severity::Warning));
@@ -145,7 +145,7 @@ TEST(ToLspDiagnostics, MatchesSingleConversionsInOrder) {
 }
 
 TEST(MakeLocation, ConvertsBothEnds) {
-    const auto location = make_location("file:///a.sp", "x\n" + std::string(kGrin) + "yz", 6, 8);
+    const auto location = make_location("file:///a.sp", "x\n" + std::string(GRIN) + "yz", 6, 8);
     EXPECT_EQ(location.uri, "file:///a.sp");
     EXPECT_EQ(location.range, (lsp::Range{{1, 2}, {1, 4}}));
 }

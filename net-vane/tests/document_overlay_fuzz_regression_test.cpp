@@ -2,7 +2,7 @@
 // sparse file of a few terabytes named by an include directive made the server allocate that
 // much and die. Files too large for any analysis to take are refused without being read.
 
-#include "document_overlay.hpp"
+#include "server/document_overlay.hpp"
 
 #include <gtest/gtest.h>
 

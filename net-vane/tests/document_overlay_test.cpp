@@ -1,4 +1,4 @@
-#include "document_overlay.hpp"
+#include "server/document_overlay.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <future>
 #include <string>
 
-#include "file_uri.hpp"
+#include "server/file_uri.hpp"
 #include "test_support/lsp_messages.hpp"
 #include "test_support/temp_dir.hpp"
 

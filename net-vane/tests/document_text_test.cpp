@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "document_text.hpp"
+#include "server/document_text.hpp"
 
 namespace net_vane {
 namespace {
 
 // Pieces that stress the position rules: line ends with and without "\r", a two-unit
 // character, a two-byte one and plain letters.
-const std::vector<std::string> kPieces = {"a", "bc", "\n", "\r\n", "\xF0\x9F\x98\x80", "\xC3\xA9", " ", "x\ny"};
+const std::vector<std::string> PIECES = {"a", "bc", "\n", "\r\n", "\xF0\x9F\x98\x80", "\xC3\xA9", " ", "x\ny"};
 
 std::string random_text(std::mt19937& random, std::size_t pieces) {
     std::string text;
-    for (std::size_t i = 0; i < pieces; ++i) text += kPieces[random() % kPieces.size()];
+    for (std::size_t i = 0; i < pieces; ++i) text += PIECES[random() % PIECES.size()];
     return text;
 }
 

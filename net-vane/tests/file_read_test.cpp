@@ -6,13 +6,13 @@
 #include <system_error>
 #include <vector>
 
-#include "support/temp_dir.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace net_vane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using test_support::TempDir;
 
 const std::error_code too_large = std::make_error_code(std::errc::file_too_large);
 const std::error_code not_regular = std::make_error_code(std::errc::invalid_argument);

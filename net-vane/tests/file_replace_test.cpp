@@ -1,4 +1,4 @@
-#include "file_replace.hpp"
+#include "cli/file_replace.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "file_uri.hpp"
+#include "server/file_uri.hpp"
 
 #include <gtest/gtest.h>
 

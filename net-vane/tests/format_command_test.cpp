@@ -33,10 +33,10 @@ std::string formatted(std::string_view text) { return spice::format_document(tex
 
 // Inputs the formatter changes: one ending with a line feed, one without, one whose formatted
 // text is empty.
-const std::string messy = "* rc\n.model  dmod   d(is=1e-14)\nR1 in  out 1k ; load\nC12  out 0   10p\n";
-const std::string messy_unterminated = "R1   a  b";
-const std::string blank_only = "   ";
-const std::string not_utf8 = "R1 a b 1k\n* caf\xE9\n";
+const std::string MESSY = "* rc\n.model  dmod   d(is=1e-14)\nR1 in  out 1k ; load\nC12  out 0   10p\n";
+const std::string MESSY_UNTERMINATED = "R1   a  b";
+const std::string BLANK_ONLY = "   ";
+const std::string NOT_UTF8 = "R1 a b 1k\n* caf\xE9\n";
 
 std::string os_error(int number) { return std::strerror(number); }
 
@@ -50,17 +50,17 @@ fs::path make_fifo(const fs::path& path) {
 class FormatCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(formatted(messy), messy);
-        ASSERT_NE(formatted(messy_unterminated), messy_unterminated);
-        ASSERT_NE(formatted(messy_unterminated).back(), '\n');
-        ASSERT_EQ(formatted(blank_only), "");
-        dir_.write("messy.sp", messy);
-        dir_.write("unterminated.sp", messy_unterminated);
-        dir_.write("blank.sp", blank_only);
-        dir_.write("neat.sp", formatted(messy));
-        dir_.write("neat2.sp", formatted(messy_unterminated));
-        dir_.write("latin1.sp", not_utf8);
-        dir_.write("-", messy);
+        ASSERT_NE(formatted(MESSY), MESSY);
+        ASSERT_NE(formatted(MESSY_UNTERMINATED), MESSY_UNTERMINATED);
+        ASSERT_NE(formatted(MESSY_UNTERMINATED).back(), '\n');
+        ASSERT_EQ(formatted(BLANK_ONLY), "");
+        dir_.write("messy.sp", MESSY);
+        dir_.write("unterminated.sp", MESSY_UNTERMINATED);
+        dir_.write("blank.sp", BLANK_ONLY);
+        dir_.write("neat.sp", formatted(MESSY));
+        dir_.write("neat2.sp", formatted(MESSY_UNTERMINATED));
+        dir_.write("latin1.sp", NOT_UTF8);
+        dir_.write("-", MESSY);
         make_fifo(dir_.path() / "fifo.sp");
     }
 
@@ -83,12 +83,12 @@ struct Case {
 
 TEST_F(FormatCommand, PrintsChecksAndReportsAsEachModeSays) {
     const std::vector<Case> cases{
-        {"one changed file alone, nothing added", {"format", "messy.sp"}, formatted(messy), "", 0},
-        {"one unterminated file alone", {"format", "unterminated.sp"}, formatted(messy_unterminated), "", 0},
+        {"one changed file alone, nothing added", {"format", "messy.sp"}, formatted(MESSY), "", 0},
+        {"one unterminated file alone", {"format", "unterminated.sp"}, formatted(MESSY_UNTERMINATED), "", 0},
         {"formatted file prints nothing", {"format", "neat.sp"}, "", "", 0},
         {"several files: header only for changed ones, line end added",
          {"format", "neat.sp", "unterminated.sp", "neat2.sp", "messy.sp", "blank.sp"},
-         "--- unterminated.sp\n" + formatted(messy_unterminated) + "\n--- messy.sp\n" + formatted(messy) +
+         "--- unterminated.sp\n" + formatted(MESSY_UNTERMINATED) + "\n--- messy.sp\n" + formatted(MESSY) +
              "--- blank.sp\n\n",
          "",
          0},
@@ -110,7 +110,7 @@ TEST_F(FormatCommand, PrintsChecksAndReportsAsEachModeSays) {
          1},
         {"first file handled completely before the error",
          {"format", "messy.sp", "missing.sp", "fifo.sp"},
-         "--- messy.sp\n" + formatted(messy),
+         "--- messy.sp\n" + formatted(MESSY),
          "error: missing.sp: " + os_error(ENOENT) + "\n",
          1},
         {"check stops at an unreadable file",
@@ -124,9 +124,9 @@ TEST_F(FormatCommand, PrintsChecksAndReportsAsEachModeSays) {
          "",
          "would reformat ./messy.sp\nwould reformat ../" + dir_.path().filename().native() + "/unterminated.sp\n",
          1},
-        {"\"-\" names a file", {"format", "-"}, formatted(messy), "", 0},
-        {"--stdio before format", {"--stdio", "format", "messy.sp"}, formatted(messy), "", 0},
-        {"--stdio after the files", {"format", "messy.sp", "--stdio"}, formatted(messy), "", 0},
+        {"\"-\" names a file", {"format", "-"}, formatted(MESSY), "", 0},
+        {"--stdio before format", {"--stdio", "format", "messy.sp"}, formatted(MESSY), "", 0},
+        {"--stdio after the files", {"format", "messy.sp", "--stdio"}, formatted(MESSY), "", 0},
         {"after -- every argument is a file",
          {"format", "neat.sp", "--", "--check"},
          "",
@@ -146,7 +146,7 @@ TEST_F(FormatCommand, PrintsChecksAndReportsAsEachModeSays) {
 }
 
 TEST_F(FormatCommand, PathThatIsNotUtf8IsShownWithReplacementCharacters) {
-    dir_.write("b\xFF\xFE.sp", messy);
+    dir_.write("b\xFF\xFE.sp", MESSY);
     const ProcessResult result = run({"format", "--check", "b\xFF\xFE.sp"});
     EXPECT_EQ(result.err, "would reformat b\xEF\xBF\xBD\xEF\xBF\xBD.sp\n");
     EXPECT_EQ(result.status, 1);
@@ -175,12 +175,12 @@ TEST_F(FormatCommand, WriteRewritesOnlyChangedFiles) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "wrote messy.sp\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_file(changed), formatted(messy));
+    EXPECT_EQ(read_file(changed), formatted(MESSY));
     EXPECT_EQ(stat_of(changed).st_mode & 07777, 0640);
     const struct stat after = stat_of(unchanged);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(read_file(unchanged), formatted(messy));
+    EXPECT_EQ(read_file(unchanged), formatted(MESSY));
 }
 
 TEST_F(FormatCommand, WriteStopsAtTheFirstErrorKeepingEarlierWrites) {
@@ -188,8 +188,8 @@ TEST_F(FormatCommand, WriteStopsAtTheFirstErrorKeepingEarlierWrites) {
 
     EXPECT_EQ(result.err, "wrote messy.sp\nerror: missing.sp: " + os_error(ENOENT) + "\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(read_file(dir_.path() / "messy.sp"), formatted(messy));
-    EXPECT_EQ(read_file(dir_.path() / "unterminated.sp"), messy_unterminated);
+    EXPECT_EQ(read_file(dir_.path() / "messy.sp"), formatted(MESSY));
+    EXPECT_EQ(read_file(dir_.path() / "unterminated.sp"), MESSY_UNTERMINATED);
 }
 
 TEST_F(FormatCommand, WriteThroughASymbolicLinkKeepsTheLink) {
@@ -200,7 +200,7 @@ TEST_F(FormatCommand, WriteThroughASymbolicLinkKeepsTheLink) {
     EXPECT_EQ(result.err, "wrote link.sp\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(fs::is_symlink(dir_.path() / "link.sp"));
-    EXPECT_EQ(read_file(dir_.path() / "messy.sp"), formatted(messy));
+    EXPECT_EQ(read_file(dir_.path() / "messy.sp"), formatted(MESSY));
 }
 
 TEST_F(FormatCommand, OutputThatCannotBeWrittenEndsWithStatus101) {
@@ -244,7 +244,7 @@ TEST_F(FormatCommand, ReportsThatCannotBeWrittenEndWithStatus101) {
 // setpriv, on files that user owns in a folder it owns; without setpriv the test is skipped.
 class FormatWriteAsUser : public ::testing::Test {
 protected:
-    static constexpr uid_t user = 65534;
+    static constexpr uid_t USER = 65534;
 
     void SetUp() override {
         if (::geteuid() != 0) {
@@ -271,7 +271,7 @@ protected:
         give_to_user(binary_);
         const ProcessResult probe = run_as_user({"--version"});
         if (probe.status != 0) {
-            GTEST_SKIP() << "cannot run net-vane as uid " << user << " (status " << probe.status
+            GTEST_SKIP() << "cannot run net-vane as uid " << USER << " (status " << probe.status
                          << "): " << probe.err;
         }
         if (!direct_) {
@@ -283,7 +283,7 @@ protected:
 
     void give_to_user(const fs::path& path) const {
         if (!direct_) {
-            ASSERT_EQ(::lchown(path.c_str(), user, user), 0) << path << ": " << os_error(errno);
+            ASSERT_EQ(::lchown(path.c_str(), USER, USER), 0) << path << ": " << os_error(errno);
         }
     }
 
@@ -315,8 +315,8 @@ protected:
 };
 
 TEST_F(FormatWriteAsUser, ReadOnlyFileIsRefusedAndLeftAsItIsWhileTheOthersGoOn) {
-    const fs::path protected_file = user_file("protected.sp", messy, 0444);
-    const fs::path other = user_file("other.sp", messy_unterminated, 0644);
+    const fs::path protected_file = user_file("protected.sp", MESSY, 0444);
+    const fs::path other = user_file("other.sp", MESSY_UNTERMINATED, 0644);
     const struct stat before = stat_of(protected_file);
 
     const ProcessResult result = run_as_user({"format", "--write", "protected.sp", "other.sp"});
@@ -324,19 +324,19 @@ TEST_F(FormatWriteAsUser, ReadOnlyFileIsRefusedAndLeftAsItIsWhileTheOthersGoOn) 
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "error: protected.sp: " + os_error(EACCES) + "\nwrote other.sp\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(read_file(protected_file), messy);
+    EXPECT_EQ(read_file(protected_file), MESSY);
     const struct stat after = stat_of(protected_file);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode & 07777, 0444);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(read_file(other), formatted(messy_unterminated));
+    EXPECT_EQ(read_file(other), formatted(MESSY_UNTERMINATED));
     EXPECT_EQ(stat_of(other).st_mode & 07777, 0644);
-    EXPECT_EQ(stat_of(other).st_uid, direct_ ? ::geteuid() : user);
+    EXPECT_EQ(stat_of(other).st_uid, direct_ ? ::geteuid() : USER);
 }
 
 TEST_F(FormatWriteAsUser, ReadOnlyTargetOfASymbolicLinkIsRefused) {
-    const fs::path target = user_file("target.sp", messy, 0444);
+    const fs::path target = user_file("target.sp", MESSY, 0444);
     fs::create_symlink("target.sp", work_ / "link.sp");
     give_to_user(work_ / "link.sp");
 
@@ -345,26 +345,26 @@ TEST_F(FormatWriteAsUser, ReadOnlyTargetOfASymbolicLinkIsRefused) {
     EXPECT_EQ(result.err, "error: link.sp: " + os_error(EACCES) + "\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(fs::is_symlink(work_ / "link.sp"));
-    EXPECT_EQ(read_file(target), messy);
+    EXPECT_EQ(read_file(target), MESSY);
 }
 
 TEST_F(FormatWriteAsUser, FileOfAnotherUserIsRefusedEvenInTheUsersOwnFolder) {
     if (direct_) {
         GTEST_SKIP() << "needs root to make a file of another user";
     }
-    const fs::path file = dir_.write("work/roots.sp", messy);  // root's, 0644
+    const fs::path file = dir_.write("work/roots.sp", MESSY);  // root's, 0644
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
 
     const ProcessResult result = run_as_user({"format", "--write", "roots.sp"});
 
     EXPECT_EQ(result.err, "error: roots.sp: " + os_error(EACCES) + "\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(read_file(file), messy);
+    EXPECT_EQ(read_file(file), MESSY);
     EXPECT_EQ(stat_of(file).st_uid, 0U);
 }
 
 TEST_F(FormatWriteAsUser, WritableFileIsWrittenKeepingItsModeAndLinks) {
-    const fs::path file = user_file("mine.sp", messy, 0640);
+    const fs::path file = user_file("mine.sp", MESSY, 0640);
     fs::create_symlink("mine.sp", work_ / "link.sp");
     give_to_user(work_ / "link.sp");
 
@@ -373,13 +373,13 @@ TEST_F(FormatWriteAsUser, WritableFileIsWrittenKeepingItsModeAndLinks) {
     EXPECT_EQ(result.err, "wrote link.sp\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(fs::is_symlink(work_ / "link.sp"));
-    EXPECT_EQ(read_file(file), formatted(messy));
+    EXPECT_EQ(read_file(file), formatted(MESSY));
     EXPECT_EQ(stat_of(file).st_mode & 07777, 0640);
 }
 
 TEST_F(FormatWriteAsUser, WritableFileInAReadOnlyFolderIsAnErrorAndNothingChanges) {
-    const fs::path file = user_file("mine.sp", messy, 0644);
-    const fs::path later = user_file("later.sp", messy_unterminated, 0644);
+    const fs::path file = user_file("mine.sp", MESSY, 0644);
+    const fs::path later = user_file("later.sp", MESSY_UNTERMINATED, 0644);
     ASSERT_EQ(::chmod(work_.c_str(), 0555), 0);
 
     const ProcessResult result = run_as_user({"format", "--write", "mine.sp", "later.sp"});
@@ -388,8 +388,8 @@ TEST_F(FormatWriteAsUser, WritableFileInAReadOnlyFolderIsAnErrorAndNothingChange
     // As before: the temporary file cannot be made, and the run stops at that file.
     EXPECT_EQ(result.err, "error: mine.sp: " + os_error(EACCES) + "\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(read_file(file), messy);
-    EXPECT_EQ(read_file(later), messy_unterminated);
+    EXPECT_EQ(read_file(file), MESSY);
+    EXPECT_EQ(read_file(later), MESSY_UNTERMINATED);
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
         names.push_back(entry.path().filename().native());
@@ -410,7 +410,7 @@ TEST_F(FormatCommand, ReadOnlyFileIsWrittenWhenTheCallerMayWriteIt) {
 
     EXPECT_EQ(result.err, "wrote messy.sp\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_file(file), formatted(messy));
+    EXPECT_EQ(read_file(file), formatted(MESSY));
     EXPECT_EQ(stat_of(file).st_mode & 07777, 0444);
 }
 
@@ -425,9 +425,9 @@ TEST_F(FormatCommand, HardLinkedFileGetsANewInode) {
     const ProcessResult result = run({"format", "--write", "messy.sp"});
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_file(file), formatted(messy));
+    EXPECT_EQ(read_file(file), formatted(MESSY));
     EXPECT_NE(stat_of(file).st_ino, before);
-    EXPECT_EQ(read_file(other_link), messy);
+    EXPECT_EQ(read_file(other_link), MESSY);
 }
 
 }  // namespace

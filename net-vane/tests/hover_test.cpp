@@ -1,7 +1,7 @@
 // Hover texts: the line and port helpers, the summaries of names defined in the document or in
 // an included one, and the choice between a reference entry and a summary.
 
-#include "hover.hpp"
+#include "server/hover.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST(PortWords, TakesWordsAfterTheNameUpToTheFirstAssignment) {
     for (const Case& c : cases) EXPECT_EQ(port_words(c.line), c.words) << c.line;
 }
 
-constexpr std::string_view kLocal =
+constexpr std::string_view LOCAL =
     "  .model nch nmos level=1  \n"
     "M1 d g s b nch w=1u\n"
     ".param vdd=1.8\n"
@@ -71,24 +71,24 @@ constexpr std::string_view kLocal =
     ".ends\n";
 
 TEST(SymbolSummary, DescribesNamesDefinedInTheDocument) {
-    const spice::SymbolTable symbols = symbols_of(kLocal);
+    const spice::SymbolTable symbols = symbols_of(LOCAL);
     const spice::IncludeContext none;
     struct Case {
         std::size_t offset;
         std::optional<std::string> summary;
     };
     const Case cases[] = {
-        {offset_of(kLocal, "nch"), "**.model `nch`** (file-local)\n\n```\n.model nch nmos level=1\n```"},
+        {offset_of(LOCAL, "nch"), "**.model `nch`** (file-local)\n\n```\n.model nch nmos level=1\n```"},
         // A reference shows its own element line, labelled as a model.
-        {offset_of(kLocal, "nch", 1), "**.model `nch`** (file-local)\n\n```\nM1 d g s b nch w=1u\n```"},
-        {offset_of(kLocal, "vdd"), "**.param `vdd`** (file-local)\n\n```\n.param vdd=1.8\n```"},
-        {offset_of(kLocal, "amp") + 3, "**`.subckt amp`** (file-local)\n\nPorts: `in, out, vdd, params:`"},
-        {offset_of(kLocal, "bare"), "**`.subckt bare`** (file-local)\n\nPorts: ``"},
-        {offset_of(kLocal, "R1"), std::nullopt},  // an element name nothing includes
-        {offset_of(kLocal, "level"), std::nullopt},
+        {offset_of(LOCAL, "nch", 1), "**.model `nch`** (file-local)\n\n```\nM1 d g s b nch w=1u\n```"},
+        {offset_of(LOCAL, "vdd"), "**.param `vdd`** (file-local)\n\n```\n.param vdd=1.8\n```"},
+        {offset_of(LOCAL, "amp") + 3, "**`.subckt amp`** (file-local)\n\nPorts: `in, out, vdd, params:`"},
+        {offset_of(LOCAL, "bare"), "**`.subckt bare`** (file-local)\n\nPorts: ``"},
+        {offset_of(LOCAL, "R1"), std::nullopt},  // an element name nothing includes
+        {offset_of(LOCAL, "level"), std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(symbol_summary(kLocal, c.offset, symbols, none), c.summary) << "offset " << c.offset;
+        EXPECT_EQ(symbol_summary(LOCAL, c.offset, symbols, none), c.summary) << "offset " << c.offset;
     }
 }
 
@@ -137,18 +137,18 @@ TEST(SymbolSummary, SurvivesAnAnalysisOfALongerOlderText) {
 }
 
 TEST(HoverMarkdown, PrefersTheReferenceEntryOfTheLineHead) {
-    const spice::SymbolTable symbols = symbols_of(kLocal);
-    const std::size_t on_model_name = offset_of(kLocal, "nch");
+    const spice::SymbolTable symbols = symbols_of(LOCAL);
+    const std::size_t on_model_name = offset_of(LOCAL, "nch");
     const spice::HoverToken model{".model", {2, 8}, false};
     const spice::ReferenceEntry* entry =
         spice::lookup_token(spice::reference_store(), spice::Dialect::Ngspice, model);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(hover_markdown(model, spice::Dialect::Ngspice, kLocal, on_model_name, symbols, {}),
+    EXPECT_EQ(hover_markdown(model, spice::Dialect::Ngspice, LOCAL, on_model_name, symbols, {}),
               spice::render_reference(*entry, spice::Dialect::Ngspice));
 
-    const std::size_t on_reference = offset_of(kLocal, "nch", 1);
+    const std::size_t on_reference = offset_of(LOCAL, "nch", 1);
     const spice::HoverToken m_letter{"M", {28, 29}, true};
-    EXPECT_EQ(hover_markdown(m_letter, spice::Dialect::Hspice, kLocal, on_reference, symbols, {}),
+    EXPECT_EQ(hover_markdown(m_letter, spice::Dialect::Hspice, LOCAL, on_reference, symbols, {}),
               "**.model `nch`** (file-local)\n\n```\nM1 d g s b nch w=1u\n```");
 }
 

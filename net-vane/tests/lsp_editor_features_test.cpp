@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "file_uri.hpp"
-#include "formatting.hpp"
+#include "server/file_uri.hpp"
+#include "server/format_edits.hpp"
 #include "spice/format.hpp"
 #include "spice/reference_render.hpp"
 #include "spice/reference_store.hpp"
@@ -22,7 +22,7 @@ using test_support::LspSession;
 using test_support::range;
 using test_support::TempDir;
 
-constexpr std::string_view kTop =
+constexpr std::string_view TOP =
     ".include cells.sp\n"        // 0
     ".lib models.lib tt\n"       // 1
     ".model nch nmos level=1\n"  // 2
@@ -62,9 +62,9 @@ protected:
         top_ = uri_of(root / "top.sp");
         cells_ = uri_of(root / "cells.sp");
         models_ = uri_of(root / "models.lib");
-        dir_.write("top.sp", kTop);
+        dir_.write("top.sp", TOP);
         session_.initialize();
-        open(top_, kTop);
+        open(top_, TOP);
     }
 
     ~EditorFeatures() override {
@@ -78,7 +78,7 @@ protected:
     void open(const std::string& uri, std::string_view text) {
         const Json document{{"uri", uri}, {"languageId", "spice"}, {"version", 1}, {"text", text}};
         session_.notify("textDocument/didOpen", Json{{"textDocument", document}});
-        ASSERT_TRUE(session_.wait_notification("textDocument/publishDiagnostics", LspSession::default_timeout,
+        ASSERT_TRUE(session_.wait_notification("textDocument/publishDiagnostics", LspSession::DEFAULT_TIMEOUT,
                                                [&](const Json& m) { return m["params"]["uri"] == uri; }));
     }
 

@@ -15,17 +15,17 @@ using test_support::Json;
 using test_support::LspSession;
 using namespace std::chrono_literals;
 
-const std::string uri = "file:///tmp/net-vane-lifecycle/top.sp";
+const std::string URI = "file:///tmp/net-vane-lifecycle/top.sp";
 
 Json open_params(int version = 1, const std::string& text = "R1 a b 1k\nX1 a b missing_sub\n") {
-    return Json{{"textDocument", {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}};
+    return Json{{"textDocument", {{"uri", URI}, {"languageId", "spice"}, {"version", version}, {"text", text}}}};
 }
 
 Json position_params() {
-    return Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 0}}}};
+    return Json{{"textDocument", {{"uri", URI}}}, {"position", {{"line", 0}, {"character", 0}}}};
 }
 
-Json symbol_params() { return Json{{"textDocument", {{"uri", uri}}}}; }
+Json symbol_params() { return Json{{"textDocument", {{"uri", URI}}}}; }
 
 Json error_of(const std::optional<Json>& answer) { return answer ? answer->value("error", Json()) : Json("no answer"); }
 
@@ -71,7 +71,7 @@ TEST(LspLifecycle, InitializedStateRefusesWhatTheProtocolForbids) {
     EXPECT_EQ(error_of(session.request("initialize", Json{{"capabilities", Json::object()}})),
               error(-32600, "Invalid request"));
     EXPECT_EQ(error_of(session.request("textDocument/completion",
-                                       Json{{"textDocument", {{"uri", uri}}},
+                                       Json{{"textDocument", {{"uri", URI}}},
                                             {"position", {{"line", 0}, {"character", 0}}}})),
               error(-32601, "Method not found"));
     EXPECT_EQ(error_of(session.request("custom/unknown")),
@@ -112,7 +112,7 @@ TEST(LspLifecycle, AfterShutdownRequestsAreRefusedAndChangesIgnored) {
     EXPECT_EQ(error_of(session.request("textDocument/hover", position_params())), error(-32600, "Invalid request"));
     EXPECT_EQ(error_of(session.request("shutdown", std::nullopt)), error(-32600, "Invalid request"));
     session.notify("textDocument/didChange",
-                   Json{{"textDocument", {{"uri", uri}, {"version", 2}}},
+                   Json{{"textDocument", {{"uri", URI}, {"version", 2}}},
                         {"contentChanges", Json::array({{{"text", "R2 a b 1k\n"}}})}});
     // Long enough for a debounced analysis of the change to have published, had it been handled.
     EXPECT_FALSE(session.wait_notification("textDocument/publishDiagnostics", 600ms));
@@ -143,7 +143,7 @@ TEST(LspLifecycle, DiagnosticsOfADebouncedAnalysisAfterExitAreNotPublished) {
     session.notify("textDocument/didOpen", open_params(1));
     ASSERT_TRUE(session.wait_notification("textDocument/publishDiagnostics"));
     session.notify("textDocument/didChange",
-                   Json{{"textDocument", {{"uri", uri}, {"version", 2}}},
+                   Json{{"textDocument", {{"uri", URI}, {"version", 2}}},
                         {"contentChanges", Json::array({{{"text", "R2 a b 1k\n"}}})}});
     session.notify("exit", std::nullopt);
     EXPECT_FALSE(session.wait_notification("textDocument/publishDiagnostics", 600ms));
@@ -165,7 +165,7 @@ TEST(LspLifecycle, EndingWhileDebouncedAnalysesRunIsClean) {
         session.notify("textDocument/didOpen", open_params(1, big));
         for (int version = 2; version < 6; ++version) {
             session.notify("textDocument/didChange",
-                           Json{{"textDocument", {{"uri", uri}, {"version", version}}},
+                           Json{{"textDocument", {{"uri", URI}, {"version", version}}},
                                 {"contentChanges", Json::array({{{"text", big + "* v" + std::to_string(version)}}})}});
         }
         std::this_thread::sleep_for(delay);

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "file_uri.hpp"
+#include "server/file_uri.hpp"
 #include "test_support/lsp_session.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -21,7 +21,7 @@ using test_support::Json;
 using test_support::LspSession;
 using test_support::TempDir;
 
-constexpr std::string_view kTopFile =
+constexpr std::string_view TOP_FILE =
     ".include lib.sp\n"      // 0
     ".include later.sp\n"    // 1
     ".include found.sp\n"    // 2
@@ -39,7 +39,7 @@ struct EditorState {
 void open_document(LspSession& session, const std::string& uri, const std::string& text, int version) {
     session.notify("textDocument/didOpen",
                    Json{{"textDocument", {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}});
-    ASSERT_TRUE(session.wait_notification("textDocument/publishDiagnostics", LspSession::default_timeout,
+    ASSERT_TRUE(session.wait_notification("textDocument/publishDiagnostics", LspSession::DEFAULT_TIMEOUT,
                                           [&](const Json& m) { return m["params"]["uri"] == uri; }));
 }
 
@@ -82,10 +82,10 @@ TEST(NavigationFreshness, AnswersAreThoseOfAFreshAnalysisAfterEveryChange) {
     dir.write("libs/found.sp", ".subckt far a b\n.ends\n");
     const std::string top = *path_to_file_uri(root / "top.sp");
     const std::string lib = *path_to_file_uri(root / "lib.sp");
-    dir.write("top.sp", kTopFile);
+    dir.write("top.sp", TOP_FILE);
 
     EditorState state;
-    state.open[top] = std::string(kTopFile);
+    state.open[top] = std::string(TOP_FILE);
     LspSession session;
     session.initialize(state.settings);
     open_document(session, top, state.open[top], 1);

@@ -126,13 +126,13 @@ TEST(LspProtocol, InitializationOptionsKeepAbsentApartFromNull) {
 TEST(LspProtocol, EncodedRecordsCarryOnlyTheirMembers) {
     const Range range{{0, 1}, {2, 3}};
     const Json range_json{{"start", {{"line", 0}, {"character", 1}}}, {"end", {{"line", 2}, {"character", 3}}}};
-    EXPECT_EQ(Json(Diagnostic{range, 1, std::nullopt, "syntax error"}),
+    EXPECT_EQ(Json(Diagnostic{range, DiagnosticSeverity::Error, std::nullopt, "syntax error"}),
               (Json{{"range", range_json}, {"severity", 1}, {"message", "syntax error"}}));
-    EXPECT_EQ(Json(Diagnostic{range, 2, "spice/include-cycle", "m"}),
+    EXPECT_EQ(Json(Diagnostic{range, DiagnosticSeverity::Warning, "spice/include-cycle", "m"}),
               (Json{{"range", range_json}, {"severity", 2}, {"code", "spice/include-cycle"}, {"message", "m"}}));
 
-    DocumentSymbol child{"r1", 8, range, range, {}};
-    DocumentSymbol parent{"amp", 3, range, range, {child}};
+    DocumentSymbol child{"r1", SymbolKind::Field, range, range, {}};
+    DocumentSymbol parent{"amp", SymbolKind::Namespace, range, range, {child}};
     const Json child_json{{"name", "r1"}, {"kind", 8}, {"range", range_json}, {"selectionRange", range_json}};
     EXPECT_EQ(Json(child), child_json);
     EXPECT_EQ(Json(parent), (Json{{"name", "amp"},
@@ -152,7 +152,7 @@ TEST(LspProtocol, EncodedRecordsCarryOnlyTheirMembers) {
 
 TEST(LspProtocol, InitializeResultHoldsExactlySevenCapabilities) {
     InitializeResult result;
-    result.capabilities.text_document_sync = {true, 2};
+    result.capabilities.text_document_sync = {true, TextDocumentSyncKind::Incremental};
     result.capabilities.hover_provider = true;
     result.server_info = {"net-vane", "0.1.0"};
     const Json json = result;

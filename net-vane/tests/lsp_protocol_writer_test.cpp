@@ -85,14 +85,14 @@ TEST(LspProtocolWriter, RecordsAreWrittenAsTheLibraryDumpsThem) {
     const Range range{{3, 7}, {4294967295U, 0}};
     for (const std::string& text : awkward_texts()) {
         SCOPED_TRACE(::testing::PrintToString(text));
-        const Diagnostic with_code{range, diagnostic_severity_warning, text, text};
-        const Diagnostic without_code{range, diagnostic_severity_error, std::nullopt, text};
+        const Diagnostic with_code{range, DiagnosticSeverity::Warning, text, text};
+        const Diagnostic without_code{range, DiagnosticSeverity::Error, std::nullopt, text};
         EXPECT_EQ(written(with_code), library_dump(Json(with_code)));
         EXPECT_EQ(written(without_code), library_dump(Json(without_code)));
 
-        DocumentSymbol outline{text, 3, range, Range{{3, 7}, {3, 9}}, {}};
-        outline.children.push_back(DocumentSymbol{text + "child", 8, range, range, {}});
-        outline.children.push_back(DocumentSymbol{"", 5, range, range, {DocumentSymbol{text, 13, range, range, {}}}});
+        DocumentSymbol outline{text, SymbolKind::Namespace, range, Range{{3, 7}, {3, 9}}, {}};
+        outline.children.push_back(DocumentSymbol{text + "child", SymbolKind::Field, range, range, {}});
+        outline.children.push_back(DocumentSymbol{"", SymbolKind::Class, range, range, {DocumentSymbol{text, SymbolKind::Variable, range, range, {}}}});
         const std::optional<std::vector<DocumentSymbol>> symbols = std::vector<DocumentSymbol>{outline, outline};
         EXPECT_EQ(written(symbols), library_dump(Json(*symbols)));
 
@@ -102,8 +102,8 @@ TEST(LspProtocolWriter, RecordsAreWrittenAsTheLibraryDumpsThem) {
         EXPECT_EQ(written(Hover{{"plaintext", text}, std::nullopt}),
                   library_dump(Json(Hover{{"plaintext", text}, std::nullopt})));
         EXPECT_EQ(written(std::vector<TextEdit>{{range, text}}), library_dump(Json(std::vector<TextEdit>{{range, text}})));
-        EXPECT_EQ(written(LogMessageParams{message_type_info, text}),
-                  library_dump(Json(LogMessageParams{message_type_info, text})));
+        EXPECT_EQ(written(LogMessageParams{MessageType::Info, text}),
+                  library_dump(Json(LogMessageParams{MessageType::Info, text})));
 
         for (const std::optional<std::int32_t> version : {std::optional<std::int32_t>{}, std::optional<std::int32_t>{-5}}) {
             const PublishDiagnosticsParams published{text, {with_code, without_code}, version};
@@ -114,7 +114,7 @@ TEST(LspProtocolWriter, RecordsAreWrittenAsTheLibraryDumpsThem) {
               library_dump(Json(PublishDiagnosticsParams{"file:///a.sp", {}, 1})));
 
     InitializeResult initialize;
-    initialize.capabilities.text_document_sync = TextDocumentSyncOptions{true, 2};
+    initialize.capabilities.text_document_sync = TextDocumentSyncOptions{true, TextDocumentSyncKind::Incremental};
     initialize.capabilities.hover_provider = true;
     initialize.capabilities.document_symbol_provider = true;
     initialize.server_info = ServerInfo{"net-vane", "0.1.0"};
@@ -132,14 +132,14 @@ TEST(LspProtocolWriter, MessagesAreWrittenAsTheLibraryDumpsThem) {
                   library_dump(Json{{"jsonrpc", "2.0"}, {"result", locations}, {"id", json_id}}));
         EXPECT_EQ(result_response(id, std::optional<Location>()),
                   library_dump(Json{{"jsonrpc", "2.0"}, {"result", nullptr}, {"id", json_id}}));
-        EXPECT_EQ(error_response(id, -32601, "Method not found", "$/custom\xC3"),
+        EXPECT_EQ(error_response(id, ErrorCode::MethodNotFound, "Method not found", "$/custom\xC3"),
                   library_dump(Json{{"jsonrpc", "2.0"},
                                     {"error", {{"code", -32601}, {"message", "Method not found"}, {"data", "$/custom\xC3"}}},
                                     {"id", json_id}}));
     }
-    EXPECT_EQ(error_response(std::nullopt, -32700, "Parse error"),
+    EXPECT_EQ(error_response(std::nullopt, ErrorCode::ParseError, "Parse error"),
               library_dump(Json{{"jsonrpc", "2.0"}, {"error", {{"code", -32700}, {"message", "Parse error"}}}, {"id", nullptr}}));
-    const PublishDiagnosticsParams published{"file:///a.sp", {Diagnostic{Range{}, 1, std::nullopt, "syntax error"}}, 4};
+    const PublishDiagnosticsParams published{"file:///a.sp", {Diagnostic{Range{}, DiagnosticSeverity::Error, std::nullopt, "syntax error"}}, 4};
     EXPECT_EQ(notification_message("textDocument/publishDiagnostics", published),
               library_dump(Json{{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", published}}));
 }

@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    void called(const std::string& what) { client_.log_message(message_type_info, what); }
+    void called(const std::string& what) { client_.log_message(MessageType::Info, what); }
 
     ProtocolClient client_;
 };
@@ -127,11 +127,11 @@ Json published(const std::string& uri, int version) {
                         Json{{"uri", uri}, {"diagnostics", Json::array()}, {"version", version}});
 }
 
-const Json hover_params{{"textDocument", {{"uri", "file:///a.sp"}}}, {"position", {{"line", 4}, {"character", 7}}}};
-const Json open_params{
+const Json HOVER_PARAMS{{"textDocument", {{"uri", "file:///a.sp"}}}, {"position", {{"line", 4}, {"character", 7}}}};
+const Json OPEN_PARAMS{
     {"textDocument", {{"uri", "file:///a.sp"}, {"languageId", "spice"}, {"version", 3}, {"text", "R1 a b 1\n"}}}};
 
-const Json initialize_result{
+const Json INITIALIZE_RESULT{
     {"capabilities",
      {{"textDocumentSync", {{"openClose", false}, {"change", 0}}},
       {"hoverProvider", false},
@@ -162,9 +162,9 @@ std::vector<Json> transcript(const std::vector<Json>& messages, ServeOutcome* ou
 
 TEST(LspServer, BeforeInitializeRequestsAreRefusedAndNotificationsIgnored) {
     const std::vector<Json> answers = transcript({
-        request(1, "textDocument/hover", hover_params),
-        notification("textDocument/didOpen", open_params),
-        request(2, "textDocument/didOpen", open_params),  // a notification with an id
+        request(1, "textDocument/hover", HOVER_PARAMS),
+        notification("textDocument/didOpen", OPEN_PARAMS),
+        request(2, "textDocument/didOpen", OPEN_PARAMS),  // a notification with an id
         request(3, "textDocument/completion"),           // known, not implemented
         request(4, "shutdown", std::nullopt),
         request(5, "no/such"),
@@ -181,7 +181,7 @@ TEST(LspServer, BeforeInitializeRequestsAreRefusedAndNotificationsIgnored) {
              {"id", 6},
              {"error", {{"code", -32601}, {"message", "Method not found"}, {"data", "$/no.such"}}}},
         called("initialize absent"),
-        result("seven", initialize_result),
+        result("seven", INITIALIZE_RESULT),
     };
     EXPECT_EQ(answers, expected);
 }
@@ -191,10 +191,10 @@ TEST(LspServer, InitializedStateRoutesAndRefusesWhatTheLifeCycleForbids) {
         request(1, "initialize", Json{{"initializationOptions", nullptr}}),
         notification("initialized"),
         request(2, "initialize"),
-        notification("textDocument/didOpen", open_params),
-        request(3, "textDocument/didOpen", open_params),
-        notification("textDocument/hover", hover_params),  // a request without an id
-        request(4, "textDocument/hover", hover_params),
+        notification("textDocument/didOpen", OPEN_PARAMS),
+        request(3, "textDocument/didOpen", OPEN_PARAMS),
+        notification("textDocument/hover", HOVER_PARAMS),  // a request without an id
+        request(4, "textDocument/hover", HOVER_PARAMS),
         request(5, "textDocument/hover", std::nullopt),
         request(6, "textDocument/hover", Json{{"textDocument", {{"uri", "file:///a.sp"}}}}),
         request(7, "textDocument/completion", Json{{"position", 1}}),
@@ -208,12 +208,12 @@ TEST(LspServer, InitializedStateRoutesAndRefusesWhatTheLifeCycleForbids) {
                      {"context", {{"includeDeclaration", true}}}}),
         request(10, "textDocument/formatting",
                 Json{{"textDocument", {{"uri", "u"}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}}),
-        request(11, "textDocument/definition", hover_params),
+        request(11, "textDocument/definition", HOVER_PARAMS),
         notification("workspace/didChangeConfiguration", Json{{"settings", nullptr}}),
         notification("workspace/didChangeWatchedFiles",
                      Json{{"changes", Json::array({{{"uri", "file:///x"}, {"type", 2}}})}}),
         request(12, "shutdown", std::nullopt),
-        request(13, "textDocument/hover", hover_params),
+        request(13, "textDocument/hover", HOVER_PARAMS),
         notification("textDocument/didChange", Json{{"textDocument", {{"uri", "u"}, {"version", 10}}},
                                                     {"contentChanges", Json::array()}}),
         request(14, "shutdown"),
@@ -222,7 +222,7 @@ TEST(LspServer, InitializedStateRoutesAndRefusesWhatTheLifeCycleForbids) {
     });
     const std::vector<Json> expected{
         called("initialize null"),
-        result(1, initialize_result),
+        result(1, INITIALIZE_RESULT),
         called("initialized"),
         error(2, -32600, "Invalid request"),
         called("did_open file:///a.sp"),
@@ -261,7 +261,7 @@ TEST(LspServer, UndecodableInputIsAnsweredOnceAndEndsServing) {
         std::string bytes;
         int code;
     };
-    const std::string hover = request(1, "textDocument/hover", hover_params).dump();
+    const std::string hover = request(1, "textDocument/hover", HOVER_PARAMS).dump();
     const std::vector<Case> cases{
         {"empty object", test_support::frame("{}"), -32600},
         {"batch", test_support::frame("[" + hover + "]"), -32600},
@@ -305,16 +305,16 @@ TEST(LspServer, NestingUpToTheBoundIsAMessage) {
 
 // A paused handler lets the reader queue what follows it, so the cancellation already waits
 // when the request it names is taken.
-const Json paused_open{
+const Json PAUSED_OPEN{
     {"textDocument", {{"uri", "file:///p.sp"}, {"languageId", "spice"}, {"version", 1}, {"text", "pause"}}}};
 
 TEST(LspServer, WaitingCancellationAnswersCanceled) {
     std::vector<Json> answers = transcript({
         request(1, "initialize"),
-        notification("textDocument/didOpen", paused_open),
-        request(2, "textDocument/hover", hover_params),
-        request("three", "textDocument/hover", hover_params),
-        request(4, "textDocument/hover", hover_params),
+        notification("textDocument/didOpen", PAUSED_OPEN),
+        request(2, "textDocument/hover", HOVER_PARAMS),
+        request("three", "textDocument/hover", HOVER_PARAMS),
+        request(4, "textDocument/hover", HOVER_PARAMS),
         notification("$/cancelRequest", Json{{"id", 2}}),
         notification("$/cancelRequest", Json{{"id", "three"}}),
         notification("$/cancelRequest", Json{{"id", 99}}),
@@ -322,7 +322,7 @@ TEST(LspServer, WaitingCancellationAnswersCanceled) {
     });
     const std::vector<Json> expected{
         called("initialize absent"),
-        result(1, initialize_result),
+        result(1, INITIALIZE_RESULT),
         called("did_open file:///p.sp"),
         published("file:///p.sp", 1),
         error(2, -32800, "Canceled"),
@@ -337,17 +337,17 @@ TEST(LspServer, WaitingCancellationAnswersCanceled) {
 TEST(LspServer, RequestsBeforeExitAreAnsweredInOrderAndNothingIsHandledAfterIt) {
     std::vector<Json> answers = transcript({
         request(1, "initialize"),
-        notification("textDocument/didOpen", paused_open),
-        request(2, "textDocument/hover", hover_params),
+        notification("textDocument/didOpen", PAUSED_OPEN),
+        request(2, "textDocument/hover", HOVER_PARAMS),
         request(3, "shutdown", std::nullopt),
         notification("exit", std::nullopt),
-        request(4, "textDocument/hover", hover_params),
+        request(4, "textDocument/hover", HOVER_PARAMS),
         request(5, "no/such"),
-        notification("textDocument/didOpen", open_params),
+        notification("textDocument/didOpen", OPEN_PARAMS),
     });
     const std::vector<Json> expected{
         called("initialize absent"),
-        result(1, initialize_result),
+        result(1, INITIALIZE_RESULT),
         called("did_open file:///p.sp"),
         published("file:///p.sp", 1),
         called("hover 4:7"),
@@ -365,11 +365,11 @@ TEST(LspServer, DiagnosticsArePublishedOnlyWhileInitializedOrShutDown) {
     (void)client;
     LspSession& session = *served.session;
     session.initialize();
-    session.notify("textDocument/didOpen", open_params);
+    session.notify("textDocument/didOpen", OPEN_PARAMS);
     ASSERT_TRUE(session.wait_notification("textDocument/publishDiagnostics"));
     session.request("shutdown", std::nullopt);
     session.notify("exit", std::nullopt);
-    session.notify("textDocument/didOpen", open_params);  // not handled once exited
+    session.notify("textDocument/didOpen", OPEN_PARAMS);  // not handled once exited
     session.close_stdin();
     ASSERT_EQ(session.wait_exit(), 0);
     session.wait_output_end();
@@ -387,17 +387,17 @@ TEST(LspServer, ClientGatesDiagnosticsOnTheStateAndLogsAlways) {
         return true;
     });
     const ProtocolClient client(connection);
-    const std::vector<Diagnostic> diagnostics{Diagnostic{Range{{0, 1}, {0, 2}}, 2, "spice/x", "m"}};
-    const std::vector<std::pair<ConnectionState, bool>> states{{ConnectionState::not_initialized, false},
-                                                               {ConnectionState::initializing, false},
-                                                               {ConnectionState::initialized, true},
-                                                               {ConnectionState::shut_down, true},
-                                                               {ConnectionState::exited, false}};
+    const std::vector<Diagnostic> diagnostics{Diagnostic{Range{{0, 1}, {0, 2}}, DiagnosticSeverity::Warning, "spice/x", "m"}};
+    const std::vector<std::pair<ConnectionState, bool>> states{{ConnectionState::NotInitialized, false},
+                                                               {ConnectionState::Initializing, false},
+                                                               {ConnectionState::Initialized, true},
+                                                               {ConnectionState::ShutDown, true},
+                                                               {ConnectionState::Exited, false}};
     for (const auto& [state, sent] : states) {
         bodies.clear();
         connection->set_state(state);
         client.publish_diagnostics("file:///a", diagnostics, std::nullopt);
-        client.log_message(3, "hello");
+        client.log_message(MessageType::Info, "hello");
         ASSERT_EQ(bodies.size(), sent ? 2U : 1U);
         if (sent) {
             EXPECT_EQ(Json::parse(bodies[0]),
@@ -422,8 +422,8 @@ TEST(LspServer, FailedOutputDropsLaterMessagesWithoutFailing) {
         return false;
     });
     const ProtocolClient client(connection);
-    client.log_message(3, "one");
-    client.log_message(3, "two");
+    client.log_message(MessageType::Info, "one");
+    client.log_message(MessageType::Info, "two");
     EXPECT_EQ(calls, 1);
 }
 
@@ -434,7 +434,7 @@ TEST(LspServer, AFailingHandlerEndsServingWithItsMessage) {
             request(1, "initialize"),
             request(2, "textDocument/hover",
                     Json{{"textDocument", {{"uri", "file:///broken"}}}, {"position", {{"line", 0}, {"character", 0}}}}),
-            request(3, "textDocument/hover", hover_params),
+            request(3, "textDocument/hover", HOVER_PARAMS),
         },
         &outcome);
     EXPECT_EQ(outcome.handler_failure, "hover invariant broken");

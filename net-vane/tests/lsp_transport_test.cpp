@@ -15,7 +15,7 @@ using test_support::Json;
 using test_support::LspSession;
 using namespace std::chrono_literals;
 
-const std::string initialize_body =
+const std::string INITIALIZE_BODY =
     R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})";
 
 Json error_answer(int code, const char* message) {
@@ -27,7 +27,7 @@ Json error_answer(int code, const char* message) {
 void expect_single_error(const std::string& bytes, int code) {
     LspSession session;
     session.send_raw(bytes);
-    session.send_raw(frame(initialize_body));
+    session.send_raw(frame(INITIALIZE_BODY));
     session.close_stdin();
     ASSERT_EQ(session.wait_exit(), 0) << session.stderr_text();
     session.wait_output_end();
@@ -55,7 +55,7 @@ TEST(LspTransport, UndecodableInputIsAnsweredOnceWithANullIdAndEndsServing) {
         {"minus sign", "Content-Length: -2\r\n\r\n{}", -32700},
         {"bare line feeds", "Content-Length: 2\n\n{}", -32700},
         {"body of an empty object", frame("{}"), -32600},
-        {"batch", frame("[" + initialize_body + "]"), -32600},
+        {"batch", frame("[" + INITIALIZE_BODY + "]"), -32600},
         {"jsonrpc 1.0", frame(R"({"jsonrpc":"1.0","id":1,"method":"shutdown"})"), -32600},
         {"body not json", frame("{\"jsonrpc\": \"2.0\","), -32700},
         {"body not utf-8", frame("{\"jsonrpc\":\"2.0\",\"method\":\"\xFF\xFE\"}"), -32700},
@@ -105,8 +105,8 @@ TEST(LspTransport, FaultsBehindALongStringAreStillParseErrors) {
 // and columns, and go back out with their characters intact.
 TEST(LspTransport, EscapedTextArrivesWholeAndNamesGoBackIntact) {
     std::string escaped_text = R"(* caf\u00e9 \ud83d\ude00 \"quoted\" back\\slash \/ \b\f\t\r\n)";
-    constexpr int filler_lines = 50000;
-    for (int line = 0; line < filler_lines; ++line) {
+    constexpr int FILLER_LINES = 50000;
+    for (int line = 0; line < FILLER_LINES; ++line) {
         escaped_text += "R" + std::to_string(line) + R"( a b 1k $ \"\u00e9\" \t )" "\xE2\x82\xAC" R"(\n)";
     }
     escaped_text += R"(.subckt top_\u00e9\ud83d\ude00 a b\n.ends\n.model m_)" "\xE2\x82\xAC" R"( nmos\n)";
@@ -131,11 +131,11 @@ TEST(LspTransport, EscapedTextArrivesWholeAndNamesGoBackIntact) {
     };
     const Json subckt = find("top_\xC3\xA9\xF0\x9F\x98\x80");
     ASSERT_FALSE(subckt.is_null()) << symbols.size();
-    EXPECT_EQ(subckt.at("selectionRange"), (Json{{"start", {{"line", filler_lines + 1}, {"character", 8}}},
-                                                 {"end", {{"line", filler_lines + 1}, {"character", 15}}}}));
+    EXPECT_EQ(subckt.at("selectionRange"), (Json{{"start", {{"line", FILLER_LINES + 1}, {"character", 8}}},
+                                                 {"end", {{"line", FILLER_LINES + 1}, {"character", 15}}}}));
     const Json model = find("m_\xE2\x82\xAC");
     ASSERT_FALSE(model.is_null());
-    EXPECT_EQ(model.at("selectionRange").at("start"), (Json{{"line", filler_lines + 3}, {"character", 7}}));
+    EXPECT_EQ(model.at("selectionRange").at("start"), (Json{{"line", FILLER_LINES + 3}, {"character", 7}}));
     session.shutdown_and_exit();
     EXPECT_EQ(session.wait_exit(), 0);
 }
@@ -162,7 +162,7 @@ TEST(LspTransport, ContentTypeWithUtf8CharsetAndAPlusSignedLengthAreAccepted) {
         SCOPED_TRACE(content_type);
         LspSession session;
         session.send_raw("Content-Type: " + std::string(content_type) + "\r\nContent-Length: +" +
-                         std::to_string(initialize_body.size()) + "\r\n\r\n" + initialize_body);
+                         std::to_string(INITIALIZE_BODY.size()) + "\r\n\r\n" + INITIALIZE_BODY);
         const std::optional<Json> answer = session.wait_response(1);
         ASSERT_TRUE(answer);
         EXPECT_TRUE(answer->contains("result"));
@@ -175,7 +175,7 @@ TEST(LspTransport, LyingContentLengthCostsNothingAndEndsCleanly) {
     for (const char* length : {"9223372036854775807", "18446744073709551615", "100000000000"}) {
         SCOPED_TRACE(length);
         LspSession session;
-        session.send_raw("Content-Length: " + std::string(length) + "\r\n\r\n" + initialize_body);
+        session.send_raw("Content-Length: " + std::string(length) + "\r\n\r\n" + INITIALIZE_BODY);
         session.close_stdin();
         ASSERT_EQ(session.wait_exit(), 0) << session.stderr_text();
         session.wait_output_end();

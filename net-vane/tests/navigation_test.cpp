@@ -1,12 +1,12 @@
 // Definitions, references and outline symbols computed from real analyses of small fixture
 // trees.
 
-#include "navigation.hpp"
+#include "server/navigation.hpp"
 
 #include <gtest/gtest.h>
 
 #include "convert.hpp"
-#include "file_uri.hpp"
+#include "server/file_uri.hpp"
 #include "spice/analysis.hpp"
 #include "test_support/analysis_fixture.hpp"
 #include "test_support/temp_dir.hpp"
@@ -23,7 +23,7 @@ lsp::Location at(std::string uri, std::uint32_t line, std::uint32_t start, std::
     return {std::move(uri), {{line, start}, {line, end}}};
 }
 
-constexpr std::string_view kUri = "file:///proj/top.sp";
+constexpr std::string_view URI = "file:///proj/top.sp";
 
 class FindDefinition : public ::testing::Test {
 protected:
@@ -36,17 +36,17 @@ protected:
         spice::AnalysisOptions options;
         options.base_dir = dir_.path();
         DiskLoader loader;
-        analysis_ = spice::analyze_document(kTop, options, loader);
+        analysis_ = spice::analyze_document(TOP, options, loader);
         cells_ = *path_to_file_uri(std::filesystem::canonical(dir_.path() / "cells.sp"));
         models_ = *path_to_file_uri(std::filesystem::canonical(dir_.path() / "models.lib"));
     }
 
     std::optional<lsp::Location> find(std::size_t offset, bool with_includes = true) const {
-        return find_definition(std::string(kUri), kTop, analysis_.analysis.symbols, offset,
+        return find_definition(std::string(URI), TOP, analysis_.analysis.symbols, offset,
                                with_includes ? &analysis_.includes : nullptr);
     }
 
-    static constexpr std::string_view kTop =
+    static constexpr std::string_view TOP =
         ".include cells.sp\n"        // 0
         ".lib models.lib tt\n"       // 1
         ".model nch nmos\n"          // 2
@@ -73,35 +73,35 @@ protected:
 };
 
 TEST_F(FindDefinition, FollowsIncludesThenLocalThenIncludedThenFirstReference) {
-    const std::string self(kUri);
+    const std::string self(URI);
     struct Case {
         std::size_t offset;
         std::optional<lsp::Location> expected;
     };
     const Case cases[] = {
-        {offset_of(kTop, "cells.sp") + 8, at(cells_, 0, 0, 0)},  // end of the path token counts
-        {offset_of(kTop, "models.lib"), at(models_, 0, 0, 0)},
-        {offset_of(kTop, "tt"), at(models_, 4, 5, 7)},  // the section's header name
-        {offset_of(kTop, "nch", 1), at(self, 2, 7, 10)},
-        {offset_of(kTop, "buf", 1), at(self, 3, 8, 11)},  // a model reference finds a subcircuit
-        {offset_of(kTop, "buf"), at(self, 3, 8, 11)},
-        {offset_of(kTop, "cell\n"), at(cells_, 1, 8, 12)},
-        {offset_of(kTop, "pch"), at(models_, 5, 7, 10)},  // only the selected section was kept
-        {offset_of(kTop, "NOWHERE"), at(self, 9, 7, 14)},  // nowhere defined: the first reference
-        {offset_of(kTop, "vdd"), at(self, 11, 7, 10)},
-        {offset_of(kTop, "X1"), std::nullopt},  // an element's own name
-        {offset_of(kTop, "comment"), std::nullopt},
-        {offset_of(kTop, "bin "), at(self, 16, 7, 12)},  // a binned model: its first bin
-        {offset_of(kTop, "cell w"), at(cells_, 1, 8, 12)},  // a subcircuit on a "+" line
-        {offset_of(kTop, "note"), std::nullopt},
-        {offset_of(kTop, "W=1u"), std::nullopt},
+        {offset_of(TOP, "cells.sp") + 8, at(cells_, 0, 0, 0)},  // end of the path token counts
+        {offset_of(TOP, "models.lib"), at(models_, 0, 0, 0)},
+        {offset_of(TOP, "tt"), at(models_, 4, 5, 7)},  // the section's header name
+        {offset_of(TOP, "nch", 1), at(self, 2, 7, 10)},
+        {offset_of(TOP, "buf", 1), at(self, 3, 8, 11)},  // a model reference finds a subcircuit
+        {offset_of(TOP, "buf"), at(self, 3, 8, 11)},
+        {offset_of(TOP, "cell\n"), at(cells_, 1, 8, 12)},
+        {offset_of(TOP, "pch"), at(models_, 5, 7, 10)},  // only the selected section was kept
+        {offset_of(TOP, "NOWHERE"), at(self, 9, 7, 14)},  // nowhere defined: the first reference
+        {offset_of(TOP, "vdd"), at(self, 11, 7, 10)},
+        {offset_of(TOP, "X1"), std::nullopt},  // an element's own name
+        {offset_of(TOP, "comment"), std::nullopt},
+        {offset_of(TOP, "bin "), at(self, 16, 7, 12)},  // a binned model: its first bin
+        {offset_of(TOP, "cell w"), at(cells_, 1, 8, 12)},  // a subcircuit on a "+" line
+        {offset_of(TOP, "note"), std::nullopt},
+        {offset_of(TOP, "W=1u"), std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(find(c.offset), c.expected) << "offset " << c.offset;
 }
 
 TEST_F(FindDefinition, WithoutIncludesSkipsTheIncludeSteps) {
-    EXPECT_EQ(find(offset_of(kTop, "cells.sp"), false), std::nullopt);
-    EXPECT_EQ(find(offset_of(kTop, "cell\n"), false), at(std::string(kUri), 7, 10, 14));
+    EXPECT_EQ(find(offset_of(TOP, "cells.sp"), false), std::nullopt);
+    EXPECT_EQ(find(offset_of(TOP, "cell\n"), false), at(std::string(URI), 7, 10, 14));
 }
 
 TEST(FindDefinitionUrls, APathWithoutAFileUrlEndsTheSearch) {
@@ -206,17 +206,17 @@ TEST(DocumentSymbols, NestsSubcircuitMembersAndLeavesLeavesWithoutChildren) {
     ASSERT_EQ(symbols.size(), 2U);
     const lsp::DocumentSymbol& amp = symbols[0];
     EXPECT_EQ(amp.name, "amp");
-    EXPECT_EQ(amp.kind, 3);
+    EXPECT_EQ(amp.kind, lsp::SymbolKind::Namespace);
     EXPECT_EQ(amp.range.start, (lsp::Position{0, 0}));
     EXPECT_EQ(amp.range.end, (lsp::Position{3, 5}));  // its body, through its .ends line
     EXPECT_EQ(amp.selection_range, (lsp::Range{{0, 8}, {0, 11}}));
     ASSERT_EQ(amp.children.size(), 2U);
     EXPECT_EQ(amp.children[0].name, "R1");
-    EXPECT_EQ(amp.children[0].kind, 8);
+    EXPECT_EQ(amp.children[0].kind, lsp::SymbolKind::Field);
     EXPECT_EQ(amp.children[0].selection_range, (lsp::Range{{1, 0}, {1, 2}}));
     EXPECT_EQ(amp.children[0].range, (lsp::Range{{1, 0}, {1, 12}}));
-    EXPECT_EQ(amp.children[1].kind, 13);
-    EXPECT_EQ(symbols[1].kind, 5);
+    EXPECT_EQ(amp.children[1].kind, lsp::SymbolKind::Variable);
+    EXPECT_EQ(symbols[1].kind, lsp::SymbolKind::Class);
     EXPECT_EQ(symbols[1].selection_range, (lsp::Range{{4, 7}, {4, 10}}));
 
     const nlohmann::json json = symbols;

@@ -1,4 +1,4 @@
-#include "task_handle.hpp"
+#include "server/task_handle.hpp"
 
 #include <gtest/gtest.h>
 

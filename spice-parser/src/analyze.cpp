@@ -1,3 +1,6 @@
+// Parsing and analysis assembly: a netlist text run through the line grammar into its
+// statements (spice/analysis.hpp), then its symbol table and sorted diagnostics.
+
 #include <tree_sitter/api.h>
 
 #include <cstdint>

@@ -69,14 +69,14 @@ public:
         const std::uint64_t hash = element_hash(scope, name);
         for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
             const std::uint32_t held = slots_[slot];
-            if (held == empty) {
+            if (held == EMPTY) {
                 slots_[slot] = static_cast<std::uint32_t>(uses_.size());
-                uses_.push_back(Uses{hash, name, name_span, scope, no_more});
+                uses_.push_back(Uses{hash, name, name_span, scope, NO_MORE});
                 return;
             }
             Uses& uses = uses_[held];
             if (uses.hash == hash && uses.scope == scope && equals_ignore_ascii_case(uses.name, name)) {
-                if (uses.more == no_more) {
+                if (uses.more == NO_MORE) {
                     uses.more = static_cast<std::uint32_t>(more_.size());
                     more_.emplace_back();
                 }
@@ -133,11 +133,11 @@ public:
         std::vector<Span> spans;
         for (std::size_t i = 0; i < uses_.size(); ++i) {
             const Uses& uses = uses_[i];
-            if (uses.more == no_more && !(i < colliding_.size() && colliding_[i])) {
+            if (uses.more == NO_MORE && !(i < colliding_.size() && colliding_[i])) {
                 continue;
             }
             spans.assign(1, uses.first);
-            if (uses.more != no_more) {
+            if (uses.more != NO_MORE) {
                 spans.insert(spans.end(), more_[uses.more].begin(), more_[uses.more].end());
             }
             visit(uses.name, spans);
@@ -145,8 +145,8 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t empty = UINT32_MAX;
-    static constexpr std::uint32_t no_more = UINT32_MAX;
+    static constexpr std::uint32_t EMPTY = UINT32_MAX;
+    static constexpr std::uint32_t NO_MORE = UINT32_MAX;
 
     struct Uses {
         std::uint64_t hash;
@@ -168,11 +168,11 @@ private:
         if (capacity <= slots_.size()) {
             return;
         }
-        slots_.assign(capacity, empty);
+        slots_.assign(capacity, EMPTY);
         mask_ = capacity - 1;
         for (std::size_t i = 0; i < uses_.size(); ++i) {
             std::size_t slot = uses_[i].hash & mask_;
-            while (slots_[slot] != empty) {
+            while (slots_[slot] != EMPTY) {
                 slot = (slot + 1) & mask_;
             }
             slots_[slot] = static_cast<std::uint32_t>(i);

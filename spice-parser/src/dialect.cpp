@@ -9,13 +9,13 @@ namespace spice {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Dialect>, 3> dialect_texts{{
+constexpr std::array<std::pair<std::string_view, Dialect>, 3> DIALECT_TEXTS{{
     {"hspice", Dialect::Hspice},
     {"ngspice", Dialect::Ngspice},
     {"ltspice", Dialect::Ltspice},
 }};
 
-constexpr std::array<std::pair<std::string_view, AnalysisMode>, 3> mode_texts{{
+constexpr std::array<std::pair<std::string_view, AnalysisMode>, 3> MODE_TEXTS{{
     {"auto", AnalysisMode::Auto},
     {"full", AnalysisMode::Full},
     {"extracted", AnalysisMode::Extracted},
@@ -65,7 +65,7 @@ std::string_view analysis_mode_setting_text(AnalysisMode mode) noexcept {
 }
 
 std::optional<Dialect> parse_dialect(std::string_view text) {
-    return match_setting(text, dialect_texts);
+    return match_setting(text, DIALECT_TEXTS);
 }
 
 Dialect parse_dialect_or_default(std::string_view text) {
@@ -73,7 +73,7 @@ Dialect parse_dialect_or_default(std::string_view text) {
 }
 
 AnalysisMode parse_analysis_mode(std::string_view text) {
-    return match_setting(text, mode_texts).value_or(AnalysisMode::Auto);
+    return match_setting(text, MODE_TEXTS).value_or(AnalysisMode::Auto);
 }
 
 }  // namespace spice

@@ -11,7 +11,7 @@ std::uint32_t ElementScopes::intern(char kind, std::string_view key) {
     key_ += key;
     const auto [entry, added] = ids_.try_emplace(key_, next_id_);
     if (added) {
-        parents_.push_back(no_parent);
+        parents_.push_back(NO_PARENT);
         ++next_id_;
     }
     return entry->second;
@@ -82,7 +82,7 @@ std::vector<ElementScopes::Extent> ElementScopes::extents() const {
     // Children of each scope in a flat list, by parent, in the order they were made.
     std::vector<std::uint32_t> child_start(count + 1, 0);
     for (const std::uint32_t parent : parents_) {
-        if (parent != no_parent) {
+        if (parent != NO_PARENT) {
             ++child_start[parent + 1];
         }
     }
@@ -92,7 +92,7 @@ std::vector<ElementScopes::Extent> ElementScopes::extents() const {
     std::vector<std::uint32_t> children(child_start[count]);
     std::vector<std::uint32_t> filled(child_start.begin(), child_start.end() - 1);
     for (std::uint32_t id = 0; id < count; ++id) {
-        if (parents_[id] != no_parent) {
+        if (parents_[id] != NO_PARENT) {
             children[filled[parents_[id]]++] = id;
         }
     }
@@ -101,7 +101,7 @@ std::vector<ElementScopes::Extent> ElementScopes::extents() const {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;  // scope, next child to visit
     std::uint32_t next = 0;
     for (std::uint32_t root = 0; root < count; ++root) {
-        if (parents_[root] != no_parent) {
+        if (parents_[root] != NO_PARENT) {
             continue;
         }
         extents[root].first = next++;

@@ -68,8 +68,8 @@ private:
     std::vector<Frame> frames_;
     std::unordered_map<std::string, std::uint32_t, SeededStringHash, std::equal_to<>> ids_;
     std::uint32_t next_id_ = 1;
-    static constexpr std::uint32_t no_parent = UINT32_MAX;
-    std::vector<std::uint32_t> parents_{no_parent};  // by scope number; only branches have one
+    static constexpr std::uint32_t NO_PARENT = UINT32_MAX;
+    std::vector<std::uint32_t> parents_{NO_PARENT};  // by scope number; only branches have one
     bool has_branches_ = false;
     std::string key_;
 };

@@ -27,7 +27,7 @@ using format_detail::LineScanner;
 using format_detail::StatementGroup;
 using format_detail::StatementWrapper;
 
-constexpr std::uint32_t kMaxPadWidth = 65535;
+constexpr std::uint32_t MAX_PAD_WIDTH = 65535;
 
 bool contains_crlf(std::string_view text) noexcept {
     const char* const begin = text.data();
@@ -159,7 +159,7 @@ private:
             std::size_t index = 0;
             format_detail::for_each_statement_token(group, [&](FormatToken token, bool) {
                 const auto bytes = static_cast<std::uint32_t>(
-                    std::min<std::size_t>(token.text.size(), kMaxPadWidth + 1));
+                    std::min<std::size_t>(token.text.size(), MAX_PAD_WIDTH + 1));
                 if (index == widths_.size()) {
                     widths_.push_back(bytes);
                 } else {
@@ -179,11 +179,11 @@ private:
 
     static bool exceeds_pad_limit(const std::vector<std::uint32_t>& widths) noexcept {
         for (std::size_t i = 0; i + 1 < widths.size(); ++i) {
-            if (widths[i] + 1 > kMaxPadWidth) {
+            if (widths[i] + 1 > MAX_PAD_WIDTH) {
                 return true;
             }
         }
-        return !widths.empty() && widths.back() > kMaxPadWidth;
+        return !widths.empty() && widths.back() > MAX_PAD_WIDTH;
     }
 
     std::string_view text_;

@@ -19,8 +19,8 @@ bool contains_byte(std::string_view text, char c) noexcept {
 }
 
 bool is_numerical_model_type(std::string_view type) noexcept {
-    static constexpr std::array<std::string_view, 3> types{"numd", "nbjt", "numos"};
-    for (const std::string_view name : types) {
+    static constexpr std::array<std::string_view, 3> TYPES{"numd", "nbjt", "numos"};
+    for (const std::string_view name : TYPES) {
         if (equals_ignore_ascii_case(type, name)) {
             return true;
         }

@@ -1,3 +1,6 @@
+// The hover token: the statement head (directive or element letter) of the line that holds an
+// offset.
+
 #include "spice/hover_token.hpp"
 
 #include "spice/text.hpp"

@@ -27,10 +27,10 @@ bool included_is_extracted(bool root_extracted, std::size_t text_length, const A
 
 namespace {
 
-constexpr std::string_view code_depth = "spice/include-depth";
-constexpr std::string_view code_not_found = "spice/include-not-found";
-constexpr std::string_view code_cycle = "spice/include-cycle";
-constexpr std::string_view code_section = "spice/lib-section-not-found";
+constexpr std::string_view CODE_DEPTH = "spice/include-depth";
+constexpr std::string_view CODE_NOT_FOUND = "spice/include-not-found";
+constexpr std::string_view CODE_CYCLE = "spice/include-cycle";
+constexpr std::string_view CODE_SECTION = "spice/lib-section-not-found";
 
 // Appends one include warning; each costs the budget a fixed amount so that the list stays
 // bounded however often a file full of failing directives is entered.
@@ -68,16 +68,16 @@ std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, co
     if (depth >= options.max_depth) {
         return fail("include depth exceeded (max " + std::to_string(options.max_depth) + ") for " +
                         single_quoted(directive.path),
-                    code_depth, directive.path_span);
+                    CODE_DEPTH, directive.path_span);
     }
     std::optional<fs::path> resolved =
         resolve_include_path(directive.path, base, options.library_paths, &reader.missing());
     if (!resolved) {
-        return fail("include file not found: " + single_quoted(directive.path), code_not_found, directive.path_span);
+        return fail("include file not found: " + single_quoted(directive.path), CODE_NOT_FOUND, directive.path_span);
     }
     const ChainEntry entry = chain_entry(*resolved, directive.section);
     if (!visited.insert(entry).second) {
-        return fail("include cycle involving " + single_quoted(path_display_text(*resolved)), code_cycle,
+        return fail("include cycle involving " + single_quoted(path_display_text(*resolved)), CODE_CYCLE,
                     directive.path_span);
     }
     // A file that does not fit what is left of the budget is refused alone, by its size before
@@ -90,7 +90,7 @@ std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, co
     const std::shared_ptr<const IndexedInclude> indexed = reader.obtain(*resolved, directive.section, fits);
     if (!indexed) {
         visited.erase(entry);
-        return fail("include file not readable: " + single_quoted(path_display_text(*resolved)), code_not_found,
+        return fail("include file not readable: " + single_quoted(path_display_text(*resolved)), CODE_NOT_FOUND,
                     directive.path_span);
     }
     budget.remaining -= indexed->file.text.size() + INCLUDED_DOCUMENT_OVERHEAD;
@@ -99,7 +99,7 @@ std::optional<EnteredFile> resolve_include(const IncludeDirective& directive, co
         visited.erase(entry);
         return fail("library section " + single_quoted(*directive.section) + " not found in " +
                         single_quoted(directive.path),
-                    code_section, directive.section_span);
+                    CODE_SECTION, directive.section_span);
     }
 
     fs::path next_base = resolved->has_parent_path() ? resolved->parent_path() : base;

@@ -1,3 +1,6 @@
+// analyze_document, the whole-document analysis entry (spice/includes.hpp): the root text, the
+// documents its includes reach, and the root's diagnostics with those the includes settle.
+
 #include <iterator>
 #include <unordered_set>
 #include <utility>

@@ -7,7 +7,7 @@ namespace spice {
 
 std::uint64_t process_hash_salt() noexcept {
     // Drawn once; never changes afterwards, so every map of the process agrees on it.
-    static const std::uint64_t salt = [] {
+    static const std::uint64_t SALT = [] {
         try {
             std::random_device device;
             return (static_cast<std::uint64_t>(device()) << 32) ^ device();
@@ -17,28 +17,28 @@ std::uint64_t process_hash_salt() noexcept {
             return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&process_hash_salt));
         }
     }();
-    return salt;
+    return SALT;
 }
 
 std::uint64_t seeded_hash_bytes(std::string_view bytes, std::uint64_t seed) noexcept {
     // 64-bit multiply-mix over 8-byte words (wyhash-style folding).
-    constexpr std::uint64_t k0 = 0xA0761D6478BD642FULL;
-    constexpr std::uint64_t k1 = 0xE7037ED1A0B428DBULL;
+    constexpr std::uint64_t K0 = 0xA0761D6478BD642FULL;
+    constexpr std::uint64_t K1 = 0xE7037ED1A0B428DBULL;
     const auto mix = [](std::uint64_t a, std::uint64_t b) {
         const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
         return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
     };
-    std::uint64_t h = seed ^ k0 ^ bytes.size();
+    std::uint64_t h = seed ^ K0 ^ bytes.size();
     std::size_t pos = 0;
     while (bytes.size() - pos >= 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + pos, 8);
-        h = mix(h ^ word, k1);
+        h = mix(h ^ word, K1);
         pos += 8;
     }
     std::uint64_t tail = 0;
     std::memcpy(&tail, bytes.data() + pos, bytes.size() - pos);
-    return mix(h ^ tail ^ k1, k0 ^ seed);
+    return mix(h ^ tail ^ K1, K0 ^ seed);
 }
 
 std::size_t PathHash::operator()(const std::filesystem::path& path) const {

@@ -245,8 +245,8 @@ LeadingWords leading_words(std::string_view text, std::string_view body) {
 
 // A MOSFET has three to seven terminals before its model; a subcircuit call any number of
 // nodes before the subcircuit.
-constexpr std::size_t min_mosfet_words = 5;
-constexpr std::size_t max_mosfet_words = 9;
+constexpr std::size_t MIN_MOSFET_WORDS = 5;
+constexpr std::size_t MAX_MOSFET_WORDS = 9;
 
 // The model or subcircuit named by an element line, chosen by the element's letter.
 std::optional<ModelRef> element_reference(std::string_view text, std::string_view body) {
@@ -255,7 +255,7 @@ std::optional<ModelRef> element_reference(std::string_view text, std::string_vie
         return std::nullopt;
     }
     const LeadingWords words = leading_words(text, body);
-    const bool named = letter == 'm' ? words.count >= min_mosfet_words && words.count <= max_mosfet_words
+    const bool named = letter == 'm' ? words.count >= MIN_MOSFET_WORDS && words.count <= MAX_MOSFET_WORDS
                                      : words.count >= 2;
     if (!named) {
         return std::nullopt;

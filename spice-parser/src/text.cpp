@@ -72,7 +72,7 @@ std::size_t white_space_length_before(std::string_view text, std::size_t end) no
     const std::size_t n = white_space_length_at(text, start);
     return (n != 0 && start + n == end) ? n : 0;
 }
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
 
 }  // namespace
 
@@ -126,7 +126,7 @@ std::string to_utf8_lossy(std::string_view bytes) {
         if (sequence.well_formed) {
             out.append(bytes.substr(pos, sequence.length));
         } else {
-            out.append(replacement_character);
+            out.append(REPLACEMENT_CHARACTER);
         }
         pos += sequence.length;
     }

@@ -28,7 +28,7 @@ using spice::test_support::significant_characters;
 // Corpus files whose formatted text the formatter itself formats differently, with the reason.
 // None is known; the two input shapes that do it (a lone "." with continuation lines, an
 // unclosed quote on a joined line) are pinned in format_test.cpp, KnownSecondPassChanges.
-const std::map<std::string, std::string> kSecondPassExceptions = {};
+const std::map<std::string, std::string> SECOND_PASS_EXCEPTIONS = {};
 
 std::string first_differing_line(std::string_view a, std::string_view b) {
     std::size_t i = 0;
@@ -63,7 +63,7 @@ TEST(FormatCorpus, SecondPassChangesNothingAndCharactersStay) {
         invalid_utf8 += utf8::is_valid(text) ? 0 : 1;
         const std::string once = spice::format_document(text, options);
         const std::string twice = spice::format_document(once, options);
-        if (kSecondPassExceptions.count(relative) == 0) {
+        if (SECOND_PASS_EXCEPTIONS.count(relative) == 0) {
             EXPECT_EQ(once, twice) << relative << ": " << first_differing_line(once, twice);
         }
         EXPECT_EQ(significant_characters(text), significant_characters(once)) << relative;

@@ -30,7 +30,7 @@ using test_support::DiskLoader;
 using test_support::read_whole_file;
 
 using corpus::IncludeAllowance;
-const std::vector<IncludeAllowance>& allowed = corpus::include_allowances;
+const std::vector<IncludeAllowance>& allowed = corpus::INCLUDE_ALLOWANCES;
 
 
 class CorpusIncludes : public ::testing::TestWithParam<Source> {};

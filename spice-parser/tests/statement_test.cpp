@@ -94,7 +94,7 @@ struct LineCase {
 };
 
 const std::vector<LineCase>& line_cases() {
-    static const std::vector<LineCase> cases = {
+    static const std::vector<LineCase> CASES = {
         // Definitions; the keyword's case and extra dots or blanks after the dot do not matter.
         {".SUBCKT amp in out", subckt("amp", {8, 11})},
         {".subckt sub in", subckt("sub", {8, 11})},
@@ -213,7 +213,7 @@ const std::vector<LineCase>& line_cases() {
         {"1.0 2.0", other()},
         {"\u00E9l a b", other()},
     };
-    return cases;
+    return CASES;
 }
 
 TEST(ParseStatement, ReadsEachLineKind) {

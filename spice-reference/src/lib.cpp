@@ -1,3 +1,6 @@
+// The reference store (spice/reference_store.hpp): the embedded entries keyed by dialect, kind
+// and normalised name, built once, and the lookups that answer a hover token.
+
 #include <string>
 #include <utility>
 #include <variant>
@@ -69,8 +72,8 @@ ReferenceStore build_reference_store() { return build_reference_store(EMBEDDED_E
 const ReferenceStore& reference_store() {
     // The function-local static is the one-time guard: the first caller builds, others wait.
     // It is deliberately leaked so that it outlives every thread that may still read it.
-    static const ReferenceStore* const store = new ReferenceStore(build_reference_store());
-    return *store;
+    static const ReferenceStore* const STORE = new ReferenceStore(build_reference_store());
+    return *STORE;
 }
 
 const ReferenceEntry* lookup_reference(const ReferenceStore& store, Dialect dialect,

@@ -151,10 +151,10 @@ std::string reader_message(std::string_view what) {
             }
         }
     }
-    constexpr std::string_view echo = "; last read: '";
-    if (const auto start = message.find(echo); start != std::string::npos) {
+    constexpr std::string_view ECHO = "; last read: '";
+    if (const auto start = message.find(ECHO); start != std::string::npos) {
         const auto expected = message.rfind("'; expected ");
-        if (expected != std::string::npos && expected >= start + echo.size() - 1) {
+        if (expected != std::string::npos && expected >= start + ECHO.size() - 1) {
             message.erase(start, expected + 1 - start);
         } else {
             message.erase(start);

@@ -42,7 +42,9 @@ constexpr bool NOTES = true;
 constexpr bool NO_NOTES = false;
 
 const std::vector<Row>& expected_rows() {
-    static const std::vector<Row> rows = {
+    // Wrapped by hand: each entry starts a line, its fields in the order of Row.
+    // clang-format off
+    static const std::vector<Row> ROWS = {
         {H, DIR, ".ac", "AC frequency analysis (HSPICE)",
          ".AC type np fstart fstop\n.AC type np fstart fstop SWEEP var type2 np2 start stop\n.AC DATA=datanm",
          {{"type"}, {"np"}, {"fstart / fstop", "Hz"}, {"SWEEP …"}, {"DATA=datanm"}}, 3,
@@ -141,7 +143,8 @@ const std::vector<Row>& expected_rows() {
         {S, EL, "X", "Subcircuit instance", "Xname n1 [n2 ...] subckt_name [params...]",
          {{"n1..."}, {"subckt_name"}}, 1, {}, NO_NOTES},
     };
-    return rows;
+    // clang-format on
+    return ROWS;
 }
 
 ReferenceEntry parsed(const EmbeddedEntry& row) {

@@ -12,8 +12,8 @@ const ReferenceEntry& found(Dialect dialect, bool is_element, std::string_view n
     const ReferenceEntry* entry = lookup_reference(reference_store(), dialect, is_element, name);
     if (entry == nullptr) {
         ADD_FAILURE() << "no entry for " << name;
-        static const ReferenceEntry none;
-        return none;
+        static const ReferenceEntry NONE;
+        return NONE;
     }
     return *entry;
 }

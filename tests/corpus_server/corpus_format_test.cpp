@@ -28,10 +28,10 @@ using namespace std::chrono_literals;
 // Corpus files whose formatted text the formatter formats differently again, with the reason;
 // kept in step with the formatter's own corpus test (spice-parser/tests/format_corpus_test.cpp),
 // which knows of none.
-const std::map<std::string, std::string> second_pass_exceptions = {};
+const std::map<std::string, std::string> SECOND_PASS_EXCEPTIONS = {};
 
 // Files per command line, well inside the argument-length limit.
-constexpr std::size_t files_per_run = 200;
+constexpr std::size_t FILES_PER_RUN = 200;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -49,9 +49,9 @@ std::vector<std::string> run_format(const std::string& flag, const std::vector<s
     std::vector<std::string> report;
     RunOptions options;
     options.timeout = 600s;
-    for (std::size_t first = 0; first < paths.size(); first += files_per_run) {
+    for (std::size_t first = 0; first < paths.size(); first += FILES_PER_RUN) {
         std::vector<std::string> args{"format", flag};
-        for (std::size_t i = first; i < std::min(paths.size(), first + files_per_run); ++i) {
+        for (std::size_t i = first; i < std::min(paths.size(), first + FILES_PER_RUN); ++i) {
             args.push_back(paths[i]);
         }
         const ProcessResult result = test_support::run_process(NET_VANE_BINARY, args, options);
@@ -96,12 +96,12 @@ TEST(CorpusFormat, SecondFormatOfEveryNetlistChangesNothing) {
     }
     EXPECT_GT(written, 0U);
 
-    constexpr std::string_view would = "would reformat ";
+    constexpr std::string_view WOULD = "would reformat ";
     for (const std::string& line : run_format("--check", copies, 1)) {
-        ASSERT_TRUE(line.rfind(would, 0) == 0) << line;
-        const auto found = source_of.find(line.substr(would.size()));
+        ASSERT_TRUE(line.rfind(WOULD, 0) == 0) << line;
+        const auto found = source_of.find(line.substr(WOULD.size()));
         const std::string source = found == source_of.end() ? line : found->second;
-        if (second_pass_exceptions.count(source) == 0) {
+        if (SECOND_PASS_EXCEPTIONS.count(source) == 0) {
             ADD_FAILURE() << source << ": formatting the formatted text changes it again";
         }
     }

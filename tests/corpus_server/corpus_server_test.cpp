@@ -70,7 +70,7 @@ TEST_P(CorpusServer, EveryNetlistGetsSoundDiagnosticsAndItsIncludesResolve) {
     const std::optional<Json> initialized = session.initialize();
     ASSERT_TRUE(initialized && initialized->contains("result")) << "no answer to initialize";
 
-    std::vector<std::size_t> uses(include_allowances.size(), 0);
+    std::vector<std::size_t> uses(INCLUDE_ALLOWANCES.size(), 0);
     std::size_t opened = 0;
     std::size_t skipped_not_utf8 = 0;
     std::size_t diagnostics_seen = 0;
@@ -88,11 +88,11 @@ TEST_P(CorpusServer, EveryNetlistGetsSoundDiagnosticsAndItsIncludesResolve) {
                        Json{{"textDocument",
                              {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}});
         const std::optional<Json> published = session.wait_notification(
-            "textDocument/publishDiagnostics", open_timeout, [&](const Json& message) {
+            "textDocument/publishDiagnostics", OPEN_TIMEOUT, [&](const Json& message) {
                 const Json& params = message["params"];
                 return params.value("uri", "") == uri && params.value("version", Json()) == version;
             });
-        ASSERT_TRUE(published.has_value()) << relative << ": no diagnostics within " << open_timeout.count()
+        ASSERT_TRUE(published.has_value()) << relative << ": no diagnostics within " << OPEN_TIMEOUT.count()
                                            << " ms; server stderr:\n"
                                            << session.stderr_text();
         ++opened;
@@ -111,8 +111,8 @@ TEST_P(CorpusServer, EveryNetlistGetsSoundDiagnosticsAndItsIncludesResolve) {
             }
             const std::string message = diagnostic.value("message", "");
             bool explained = false;
-            for (std::size_t i = 0; i < include_allowances.size() && !explained; ++i) {
-                const IncludeAllowance& allowance = include_allowances[i];
+            for (std::size_t i = 0; i < INCLUDE_ALLOWANCES.size() && !explained; ++i) {
+                const IncludeAllowance& allowance = INCLUDE_ALLOWANCES[i];
                 if (allowance.folder == folder && std::regex_match(relative, std::regex(allowance.root)) &&
                     std::regex_match(message, std::regex(allowance.message))) {
                     ++uses[i];
@@ -124,7 +124,7 @@ TEST_P(CorpusServer, EveryNetlistGetsSoundDiagnosticsAndItsIncludesResolve) {
 
         session.notify("textDocument/didClose", Json{{"textDocument", {{"uri", uri}}}});
         const std::optional<Json> cleared = session.wait_notification(
-            "textDocument/publishDiagnostics", open_timeout, [&](const Json& message) {
+            "textDocument/publishDiagnostics", OPEN_TIMEOUT, [&](const Json& message) {
                 const Json& params = message["params"];
                 return params.value("uri", "") == uri && !params.contains("version");
             });
@@ -138,10 +138,10 @@ TEST_P(CorpusServer, EveryNetlistGetsSoundDiagnosticsAndItsIncludesResolve) {
     EXPECT_FALSE(session.malformed_output());
 
     // An allowance that no longer matches means a problem on purpose went unreported.
-    for (std::size_t i = 0; i < include_allowances.size(); ++i) {
-        if (include_allowances[i].folder == folder) {
-            EXPECT_GT(uses[i], 0U) << "unused allowance (" << include_allowances[i].reason
-                                   << "): " << include_allowances[i].root << " / " << include_allowances[i].message;
+    for (std::size_t i = 0; i < INCLUDE_ALLOWANCES.size(); ++i) {
+        if (INCLUDE_ALLOWANCES[i].folder == folder) {
+            EXPECT_GT(uses[i], 0U) << "unused allowance (" << INCLUDE_ALLOWANCES[i].reason
+                                   << "): " << INCLUDE_ALLOWANCES[i].root << " / " << INCLUDE_ALLOWANCES[i].message;
         }
     }
     std::cout << folder << ": " << opened << " netlists opened, " << diagnostics_seen << " diagnostics, "

@@ -35,7 +35,7 @@ using test_support::Json;
 using test_support::LspSession;
 using namespace std::chrono_literals;
 
-const std::set<std::string, std::less<>> false_alarm_codes{"spice/unknown-model", "spice/duplicate-name",
+const std::set<std::string, std::less<>> FALSE_ALARM_CODES{"spice/unknown-model", "spice/duplicate-name",
                                                            "spice/include-cycle"};
 
 // A warning on the first line of a netlist: the simulator's title, read as an element line.
@@ -48,7 +48,7 @@ struct TitleLineAllowance {
 // Every one is a title beginning with "M", read as a MOSFET line: one of its words is then
 // taken for the model.
 // clang-format off
-const std::vector<TitleLineAllowance> title_line_allowances{
+const std::vector<TitleLineAllowance> TITLE_LINE_ALLOWANCES{
     {"ngspice/examples/TransmissionLines/cpl_ibm3.sp", "spice/unknown-model",
      "title «Mixed single and coupled transmission lines» read as an M line"},
     {"ngspice/examples/TransmissionLines/ltra1_1_line.sp", "spice/unknown-model",
@@ -101,8 +101,8 @@ std::vector<std::string> simulatable_netlists(const fs::path& root, std::string_
 }
 
 const std::vector<std::string>& simulatable_folders() {
-    static const std::vector<std::string> folders{"ngspice", "gf180mcu_fd_pr", "xyce_regression", "spicelib"};
-    return folders;
+    static const std::vector<std::string> FOLDERS{"ngspice", "gf180mcu_fd_pr", "xyce_regression", "spicelib"};
+    return FOLDERS;
 }
 
 std::string_view line_of(std::string_view text, std::uint64_t number) {
@@ -134,7 +134,7 @@ public:
                         Json{{"textDocument",
                               {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}});
         std::optional<Json> published = session_.wait_notification(
-            "textDocument/publishDiagnostics", open_timeout, [&](const Json& message) {
+            "textDocument/publishDiagnostics", OPEN_TIMEOUT, [&](const Json& message) {
                 const Json& params = message["params"];
                 return params.value("uri", "") == uri && params.value("version", Json()) == version;
             });
@@ -168,7 +168,7 @@ std::vector<Warning> false_alarm_candidates(const Json& diagnostics) {
     std::vector<Warning> warnings;
     for (const Json& diagnostic : diagnostics) {
         const std::string code = diagnostic.value("code", "");
-        if (false_alarm_codes.count(code) != 0) {
+        if (FALSE_ALARM_CODES.count(code) != 0) {
             warnings.push_back(
                 Warning{code, diagnostic["range"]["start"]["line"].get<std::uint64_t>(), diagnostic.value("message", "")});
         }
@@ -187,7 +187,7 @@ TEST_P(SimulatableNetlists, EarnNoFalseAlarmBeyondTheirTitleLine) {
     NgspiceServer server;
     ASSERT_TRUE(server.started()) << "no answer to initialize";
 
-    std::vector<std::size_t> uses(title_line_allowances.size(), 0);
+    std::vector<std::size_t> uses(TITLE_LINE_ALLOWANCES.size(), 0);
     std::map<std::string, std::size_t> by_code;
     std::map<std::string, std::map<std::string, std::size_t>> by_netlist;
     std::size_t allowed = 0;
@@ -200,14 +200,14 @@ TEST_P(SimulatableNetlists, EarnNoFalseAlarmBeyondTheirTitleLine) {
         }
         const std::optional<Json> diagnostics = server.diagnostics_of(root / relative, text);
         ASSERT_TRUE(diagnostics && diagnostics->is_array())
-            << relative << ": no diagnostics within " << open_timeout.count() << " ms; server stderr:\n"
+            << relative << ": no diagnostics within " << OPEN_TIMEOUT.count() << " ms; server stderr:\n"
             << server.stderr_text();
         for (const Warning& warning : false_alarm_candidates(*diagnostics)) {
             ++by_code[warning.code];
             ++by_netlist[relative][warning.code];
             bool explained = false;
-            for (std::size_t i = 0; i < title_line_allowances.size() && !explained; ++i) {
-                const TitleLineAllowance& allowance = title_line_allowances[i];
+            for (std::size_t i = 0; i < TITLE_LINE_ALLOWANCES.size() && !explained; ++i) {
+                const TitleLineAllowance& allowance = TITLE_LINE_ALLOWANCES[i];
                 if (warning.line == 0 && relative == allowance.netlist && warning.code == allowance.code) {
                     ++uses[i];
                     explained = true;
@@ -220,8 +220,8 @@ TEST_P(SimulatableNetlists, EarnNoFalseAlarmBeyondTheirTitleLine) {
     }
     EXPECT_EQ(server.shut_down(), std::optional<int>(0)) << "server stderr:\n" << server.stderr_text();
 
-    for (std::size_t i = 0; i < title_line_allowances.size(); ++i) {
-        const TitleLineAllowance& allowance = title_line_allowances[i];
+    for (std::size_t i = 0; i < TITLE_LINE_ALLOWANCES.size(); ++i) {
+        const TitleLineAllowance& allowance = TITLE_LINE_ALLOWANCES[i];
         if (std::string_view(allowance.netlist).substr(0, folder.size() + 1) == folder + "/") {
             EXPECT_GT(uses[i], 0U) << "unused title-line allowance (" << allowance.reason << "): " << allowance.netlist
                                    << " / " << allowance.code;
@@ -263,7 +263,7 @@ struct PlantedFault {
 };
 
 // clang-format off
-const std::vector<PlantedFault> planted_faults{
+const std::vector<PlantedFault> PLANTED_FAULTS{
     {"model renamed away", "ngspice/tests/mos6/mos6inv.cir", ".MODEL P12L5 PMOS", ".MODEL P12L5_gone PMOS",
      "spice/unknown-model", "'P12L5' is not defined as a model or subcircuit", 7},
     {"subcircuit renamed away", "ngspice/tests/mos6/mos6inv.cir", ".SUBCKT NDINV", ".SUBCKT NDINV_gone",
@@ -279,7 +279,7 @@ TEST(SimulatableNetlists, RealFaultsStillEarnTheirWarnings) {
     NET_VANE_CORPUS_OR_SKIP(root);
     NgspiceServer server;
     ASSERT_TRUE(server.started()) << "no answer to initialize";
-    for (const PlantedFault& fault : planted_faults) {
+    for (const PlantedFault& fault : PLANTED_FAULTS) {
         SCOPED_TRACE(fault.name);
         std::string text = read_file(root / fault.netlist);
         const std::size_t at = text.find(fault.replace);

@@ -6,7 +6,7 @@
 namespace utf8 {
 namespace {
 
-constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
 
 std::uint64_t load_word(const char* at) noexcept {
     std::uint64_t word = 0;
@@ -65,7 +65,7 @@ bool is_valid(std::string_view text) noexcept {
     std::size_t i = 0;
     while (i < size) {
         // Runs of ASCII are the common case: step over them sixteen bytes at a time.
-        if (size - i >= 16 && ((load_word(text.data() + i) | load_word(text.data() + i + 8)) & high_bits) == 0) {
+        if (size - i >= 16 && ((load_word(text.data() + i) | load_word(text.data() + i + 8)) & HIGH_BITS) == 0) {
             i += 16;
             continue;
         }

@@ -19,7 +19,7 @@ public:
     explicit ProtocolClient(std::shared_ptr<Connection> connection);
 
     // "window/logMessage", sent in every state of the connection.
-    void log_message(int type, std::string message) const;
+    void log_message(MessageType type, std::string message) const;
 
     // "textDocument/publishDiagnostics", sent only while the connection is initialized or shut
     // down; dropped otherwise.

@@ -17,9 +17,9 @@ void Connection::send(const nlohmann::json& message, Delivery delivery) {
 
 void Connection::send_body(std::string_view body, Delivery delivery) {
     const std::scoped_lock lock(output_mutex_);
-    if (delivery == Delivery::while_initialized) {
+    if (delivery == Delivery::WhileInitialized) {
         const ConnectionState state = state_.load();
-        if (state != ConnectionState::initialized && state != ConnectionState::shut_down) {
+        if (state != ConnectionState::Initialized && state != ConnectionState::ShutDown) {
             return;
         }
     }

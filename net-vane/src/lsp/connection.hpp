@@ -15,7 +15,7 @@
 
 namespace net_vane::lsp {
 
-enum class ConnectionState : std::uint8_t { not_initialized, initializing, initialized, shut_down, exited };
+enum class ConnectionState : std::uint8_t { NotInitialized, Initializing, Initialized, ShutDown, Exited };
 
 class Connection {
 public:
@@ -25,14 +25,14 @@ public:
     explicit Connection(Sink sink);
 
     // When a message may go out: always, or only while the state is initialized or shut down.
-    enum class Delivery : std::uint8_t { always, while_initialized };
+    enum class Delivery : std::uint8_t { Always, WhileInitialized };
 
     // Sends one message body (JSON text); dropped after a failure of the sink or after `close`,
     // and, for `while_initialized`, in the other states. The state is tested under the output
     // lock, so a message tested before a change of state cannot go out after it.
-    void send_body(std::string_view body, Delivery delivery = Delivery::always);
+    void send_body(std::string_view body, Delivery delivery = Delivery::Always);
     // Sends one message given as the library's value.
-    void send(const nlohmann::json& message, Delivery delivery = Delivery::always);
+    void send(const nlohmann::json& message, Delivery delivery = Delivery::Always);
     // Drops every later message.
     void close();
 
@@ -43,7 +43,7 @@ private:
     std::mutex output_mutex_;
     Sink sink_;
     bool open_ = true;
-    std::atomic<ConnectionState> state_{ConnectionState::not_initialized};
+    std::atomic<ConnectionState> state_{ConnectionState::NotInitialized};
 };
 
 // A sink that writes framed messages ("Content-Length" header and body) to a file descriptor.

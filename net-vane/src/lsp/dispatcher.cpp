@@ -29,7 +29,7 @@ bool from_json(const nlohmann::json& json, CancelParams& out, std::string&) {
 
 }  // namespace
 
-void Dispatcher::answer_error(const Message& message, int code, std::string_view text) {
+void Dispatcher::answer_error(const Message& message, ErrorCode code, std::string_view text) {
     connection_.send_body(error_response(message.id, code, text));
 }
 
@@ -45,17 +45,17 @@ bool Dispatcher::decode(Message& message, Params& params, std::string& error) {
 template <typename Params, typename Run>
 void Dispatcher::run_request(Message& message, const CancelProbe& cancelled, Run run) {
     if (!message.params) {
-        answer_error(message, error_code::invalid_params, "Missing params field");
+        answer_error(message, ErrorCode::InvalidParams, "Missing params field");
         return;
     }
     Params params{};
     std::string error;
     if (!decode(message, params, error)) {
-        answer_error(message, error_code::invalid_params, error);
+        answer_error(message, ErrorCode::InvalidParams, error);
         return;
     }
     if (cancelled(*message.id)) {
-        answer_error(message, error_code::request_cancelled, "Canceled");
+        answer_error(message, ErrorCode::RequestCancelled, "Canceled");
         return;
     }
     connection_.send_body(result_response(*message.id, run(params)));
@@ -76,33 +76,33 @@ void Dispatcher::run_notification(Message& message, Run run) {
 
 void Dispatcher::run_initialize(Message& message) {
     if (!message.params) {
-        answer_error(message, error_code::invalid_params, "Missing params field");
+        answer_error(message, ErrorCode::InvalidParams, "Missing params field");
         return;
     }
     InitializeParams params;
     std::string error;
     if (!decode(message, params, error)) {
-        answer_error(message, error_code::invalid_params, error);
+        answer_error(message, ErrorCode::InvalidParams, error);
         return;
     }
     // No cancellation reaches "initialize": no other message is dispatched until it has run.
-    connection_.set_state(ConnectionState::initializing);
+    connection_.set_state(ConnectionState::Initializing);
     InitializeResult result;
     try {
         result = handler_.initialize(params);
     } catch (...) {
-        connection_.set_state(ConnectionState::not_initialized);
+        connection_.set_state(ConnectionState::NotInitialized);
         throw;
     }
-    connection_.set_state(ConnectionState::initialized);
+    connection_.set_state(ConnectionState::Initialized);
     connection_.send_body(result_response(*message.id, result));
 }
 
 void Dispatcher::run_shutdown(const Message& message, const CancelProbe& cancelled) {
     // Takes no parameters: whatever "params" holds, or its absence, is not looked at.
-    connection_.set_state(ConnectionState::shut_down);
+    connection_.set_state(ConnectionState::ShutDown);
     if (cancelled(*message.id)) {
-        answer_error(message, error_code::request_cancelled, "Canceled");
+        answer_error(message, ErrorCode::RequestCancelled, "Canceled");
         return;
     }
     handler_.shutdown();
@@ -114,22 +114,22 @@ void Dispatcher::run_by_default(const Message& message, const CancelProbe& cance
         return;
     }
     if (!message.params) {
-        answer_error(message, error_code::invalid_params, "Missing params field");
+        answer_error(message, ErrorCode::InvalidParams, "Missing params field");
         return;
     }
     if (cancelled(*message.id)) {
-        answer_error(message, error_code::request_cancelled, "Canceled");
+        answer_error(message, ErrorCode::RequestCancelled, "Canceled");
         return;
     }
-    answer_error(message, error_code::method_not_found, "Method not found");
+    answer_error(message, ErrorCode::MethodNotFound, "Method not found");
 }
 
 void Dispatcher::dispatch(Message& message, const CancelProbe& cancelled) {
-    if (message.kind == Message::Kind::response) {
+    if (message.kind == Message::Kind::Response) {
         return;  // the server sends no requests, so no answer is awaited
     }
     const ConnectionState state = connection_.state();
-    if (state == ConnectionState::exited) {
+    if (state == ConnectionState::Exited) {
         return;
     }
     const bool has_id = message.id.has_value();
@@ -139,115 +139,115 @@ void Dispatcher::dispatch(Message& message, const CancelProbe& cancelled) {
         // may go without an answer.
         if (has_id) {
             connection_.send_body(
-                error_response(message.id, error_code::method_not_found, "Method not found", message.method));
+                error_response(message.id, ErrorCode::MethodNotFound, "Method not found", message.method));
         }
         return;
     }
 
     // The life cycle.
-    if (method->route == Route::exit) {
+    if (method->route == Route::Exit) {
         // Messages are handled one at a time, so no request is in progress here to cancel;
         // the ones that arrived before the "exit" have been answered in order.
-        connection_.set_state(ConnectionState::exited);
+        connection_.set_state(ConnectionState::Exited);
         return;
     }
-    if (method->route != Route::cancel_request) {
+    if (method->route != Route::CancelRequest) {
         switch (state) {
-            case ConnectionState::not_initialized:
-                if (method->route != Route::initialize) {
+            case ConnectionState::NotInitialized:
+                if (method->route != Route::Initialize) {
                     if (has_id) {
-                        answer_error(message, error_code::server_not_initialized, "Server not initialized");
+                        answer_error(message, ErrorCode::ServerNotInitialized, "Server not initialized");
                     }
                     return;
                 }
                 break;
-            case ConnectionState::initialized:
-                if (method->route == Route::initialize && has_id) {
-                    answer_error(message, error_code::invalid_request, "Invalid request");
+            case ConnectionState::Initialized:
+                if (method->route == Route::Initialize && has_id) {
+                    answer_error(message, ErrorCode::InvalidRequest, "Invalid request");
                     return;
                 }
                 break;
-            case ConnectionState::shut_down:
+            case ConnectionState::ShutDown:
                 if (has_id) {
-                    answer_error(message, error_code::invalid_request, "Invalid request");
+                    answer_error(message, ErrorCode::InvalidRequest, "Invalid request");
                 }
                 return;
-            case ConnectionState::initializing:
-            case ConnectionState::exited:
+            case ConnectionState::Initializing:
+            case ConnectionState::Exited:
                 return;
         }
     }
 
     // The form of the message against the kind of its method.
-    if (has_id && method->kind == MethodKind::notification) {
-        answer_error(message, error_code::invalid_request, "Invalid request");
+    if (has_id && method->kind == MethodKind::Notification) {
+        answer_error(message, ErrorCode::InvalidRequest, "Invalid request");
         return;
     }
-    if (!has_id && method->kind == MethodKind::request) {
+    if (!has_id && method->kind == MethodKind::Request) {
         return;
     }
 
     ProtocolHandler& handler = handler_;
     switch (method->route) {
-        case Route::initialize:
+        case Route::Initialize:
             run_initialize(message);
             return;
-        case Route::initialized:
+        case Route::Initialized:
             run_notification<InitializedParams>(message, [&](const auto& p) { handler.initialized(p); });
             return;
-        case Route::shutdown:
+        case Route::Shutdown:
             run_shutdown(message, cancelled);
             return;
-        case Route::did_open:
+        case Route::DidOpen:
             run_notification<DidOpenTextDocumentParams>(
                 message, [&](DidOpenTextDocumentParams&& p) { handler.did_open(std::move(p)); });
             return;
-        case Route::did_change:
+        case Route::DidChange:
             run_notification<DidChangeTextDocumentParams>(message, [&](const auto& p) { handler.did_change(p); });
             return;
-        case Route::did_close:
+        case Route::DidClose:
             run_notification<DidCloseTextDocumentParams>(message, [&](const auto& p) { handler.did_close(p); });
             return;
-        case Route::definition:
+        case Route::Definition:
             run_request<DefinitionParams>(message, cancelled,
                                           [&](const auto& p) { return handler.definition(p); });
             return;
-        case Route::references:
+        case Route::References:
             run_request<ReferenceParams>(message, cancelled,
                                          [&](const auto& p) { return handler.references(p); });
             return;
-        case Route::hover:
+        case Route::Hover:
             run_request<HoverParams>(message, cancelled, [&](const auto& p) { return handler.hover(p); });
             return;
-        case Route::document_symbol:
+        case Route::DocumentSymbol:
             run_request<DocumentSymbolParams>(message, cancelled,
                                               [&](const auto& p) { return handler.document_symbol(p); });
             return;
-        case Route::formatting:
+        case Route::Formatting:
             run_request<DocumentFormattingParams>(message, cancelled,
                                                   [&](const auto& p) { return handler.formatting(p); });
             return;
-        case Route::range_formatting:
+        case Route::RangeFormatting:
             run_request<DocumentRangeFormattingParams>(
                 message, cancelled, [&](const auto& p) { return handler.range_formatting(p); });
             return;
-        case Route::did_change_configuration:
+        case Route::DidChangeConfiguration:
             run_notification<DidChangeConfigurationParams>(
                 message, [&](const auto& p) { handler.did_change_configuration(p); });
             return;
-        case Route::did_change_watched_files:
+        case Route::DidChangeWatchedFiles:
             run_notification<DidChangeWatchedFilesParams>(
                 message, [&](const auto& p) { handler.did_change_watched_files(p); });
             return;
-        case Route::cancel_request:
+        case Route::CancelRequest:
             // Only a request in progress could be cancelled here, and none is: a request that
             // this names and that still waits was already answered "Canceled" through the probe.
             run_notification<CancelParams>(message, [](const CancelParams&) {});
             return;
-        case Route::by_default:
+        case Route::ByDefault:
             run_by_default(message, cancelled);
             return;
-        case Route::exit:
+        case Route::Exit:
             return;
     }
 }

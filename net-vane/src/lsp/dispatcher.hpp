@@ -37,7 +37,7 @@ private:
     void run_initialize(Message& message);
     void run_shutdown(const Message& message, const CancelProbe& cancelled);
     void run_by_default(const Message& message, const CancelProbe& cancelled);
-    void answer_error(const Message& message, int code, std::string_view text);
+    void answer_error(const Message& message, ErrorCode code, std::string_view text);
 
     Connection& connection_;
     ProtocolHandler& handler_;

@@ -15,15 +15,15 @@
 namespace net_vane::lsp {
 namespace {
 
-constexpr std::size_t chunk_size = 64 * 1024;
+constexpr std::size_t CHUNK_SIZE = 64 * 1024;
 // A body is read into a string of its own; this much of it is reserved at once, so that a
 // document of some megabytes is neither copied nor faulted in twice while its string grows, and
 // a "Content-Length" far beyond the data only reserves address space, never memory in use.
-constexpr std::size_t max_body_reservation = 64 * 1024 * 1024;
+constexpr std::size_t MAX_BODY_RESERVATION = 64 * 1024 * 1024;
 
 }  // namespace
 
-FrameReader::Fill FrameReader::fill() { return fill(buffer_, chunk_size); }
+FrameReader::Fill FrameReader::fill() { return fill(buffer_, CHUNK_SIZE); }
 
 FrameReader::Fill FrameReader::fill(std::string& into, std::size_t limit) {
     for (;;) {
@@ -33,10 +33,10 @@ FrameReader::Fill FrameReader::fill(std::string& into, std::size_t limit) {
             if (errno == EINTR) {
                 continue;
             }
-            return Fill::failed;
+            return Fill::Failed;
         }
         if (count == 2 && fds[1].revents != 0) {
-            return Fill::end;
+            return Fill::End;
         }
         if (fds[0].revents == 0) {
             continue;
@@ -46,15 +46,15 @@ FrameReader::Fill FrameReader::fill(std::string& into, std::size_t limit) {
         const ssize_t got = ::read(fd_, into.data() + old_size, limit);
         into.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
         if (got > 0) {
-            return Fill::more;
+            return Fill::More;
         }
         if (got == 0) {
-            return Fill::end;
+            return Fill::End;
         }
         if (errno == EINTR || errno == EAGAIN) {
             continue;
         }
-        return Fill::failed;
+        return Fill::Failed;
     }
 }
 
@@ -74,21 +74,21 @@ Frame FrameReader::next() {
         const std::size_t line_end = rest.find("\r\n", from);
         if (line_end == std::string_view::npos) {
             scanned = rest.size();
-            if (rest.size() > max_header_line + 1) {
-                return Frame{Frame::Kind::undecodable, {}};
+            if (rest.size() > MAX_HEADER_LINE + 1) {
+                return Frame{Frame::Kind::Undecodable, {}};
             }
             const Fill fill_result = fill();
-            if (fill_result == Fill::failed) {
-                return Frame{Frame::Kind::undecodable, {}};
+            if (fill_result == Fill::Failed) {
+                return Frame{Frame::Kind::Undecodable, {}};
             }
-            if (fill_result == Fill::end) {
+            if (fill_result == Fill::End) {
                 const bool between_messages = buffer_.size() == start_;
-                return Frame{between_messages ? Frame::Kind::end : Frame::Kind::undecodable, {}};
+                return Frame{between_messages ? Frame::Kind::End : Frame::Kind::Undecodable, {}};
             }
             continue;
         }
-        if (line_end > max_header_line) {
-            return Frame{Frame::Kind::undecodable, {}};
+        if (line_end > MAX_HEADER_LINE) {
+            return Frame{Frame::Kind::Undecodable, {}};
         }
         const std::string_view line = rest.substr(0, line_end);
         start_ += line_end + 2;
@@ -97,18 +97,18 @@ Frame FrameReader::next() {
             break;
         }
         if (!header.add_field(line)) {
-            return Frame{Frame::Kind::undecodable, {}};
+            return Frame{Frame::Kind::Undecodable, {}};
         }
     }
     const std::optional<std::uint64_t> length = header.content_length();
     if (!length) {
-        return Frame{Frame::Kind::undecodable, {}};
+        return Frame{Frame::Kind::Undecodable, {}};
     }
     return read_body(static_cast<std::size_t>(*length));
 }
 
 Frame FrameReader::read_body(std::size_t length) {
-    Frame frame{Frame::Kind::body, {}};
+    Frame frame{Frame::Kind::Body, {}};
     const std::size_t buffered = buffer_.size() - start_;
     if (buffered >= length) {
         frame.body.assign(buffer_, start_, length);
@@ -117,13 +117,13 @@ Frame FrameReader::read_body(std::size_t length) {
     }
     // The rest is read straight into the body, never past its end, so the buffer is empty
     // afterwards; the body grows only with the bytes read.
-    frame.body.reserve(std::min(length, max_body_reservation));
+    frame.body.reserve(std::min(length, MAX_BODY_RESERVATION));
     frame.body.assign(buffer_, start_, buffered);
     buffer_.clear();
     start_ = 0;
     while (frame.body.size() < length) {
-        if (fill(frame.body, std::min(length - frame.body.size(), chunk_size)) != Fill::more) {
-            return Frame{Frame::Kind::undecodable, {}};
+        if (fill(frame.body, std::min(length - frame.body.size(), CHUNK_SIZE)) != Fill::More) {
+            return Frame{Frame::Kind::Undecodable, {}};
         }
     }
     return frame;

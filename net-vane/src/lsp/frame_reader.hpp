@@ -14,11 +14,11 @@ namespace net_vane::lsp {
 
 struct Frame {
     enum class Kind : std::uint8_t {
-        body,          // a complete message body
-        end,           // the input ended (or reading was stopped) between two messages
-        undecodable,   // a bad header block, or input that failed or ended inside a message
+        Body,          // a complete message body
+        End,           // the input ended (or reading was stopped) between two messages
+        Undecodable,   // a bad header block, or input that failed or ended inside a message
     };
-    Kind kind = Kind::end;
+    Kind kind = Kind::End;
     std::string body;
 };
 
@@ -31,7 +31,7 @@ public:
     [[nodiscard]] Frame next();
 
 private:
-    enum class Fill : std::uint8_t { more, end, failed };
+    enum class Fill : std::uint8_t { More, End, Failed };
     // Appends what is available, at most `limit` bytes, to `into`.
     Fill fill(std::string& into, std::size_t limit);
     Fill fill();

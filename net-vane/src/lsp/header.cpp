@@ -12,8 +12,8 @@ bool is_token_char(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
         return true;
     }
-    constexpr std::string_view others = "!#$%&'*+-.^_`|~";
-    return others.find(c) != std::string_view::npos;
+    constexpr std::string_view OTHERS = "!#$%&'*+-.^_`|~";
+    return OTHERS.find(c) != std::string_view::npos;
 }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -27,12 +27,12 @@ std::string_view trim_blanks(std::string_view text) {
 }
 
 std::string_view trim_ascii_whitespace(std::string_view text) {
-    constexpr std::string_view whitespace = " \t\n\v\f\r";
-    const std::size_t first = text.find_first_not_of(whitespace);
+    constexpr std::string_view WHITESPACE = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(WHITESPACE);
     if (first == std::string_view::npos) {
         return {};
     }
-    return text.substr(first, text.find_last_not_of(whitespace) - first + 1);
+    return text.substr(first, text.find_last_not_of(WHITESPACE) - first + 1);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ bool is_utf8_content_type(std::string_view value) noexcept {
 }
 
 bool HeaderBlock::add_field(std::string_view line) {
-    if (++fields_ > max_header_fields) {
+    if (++fields_ > MAX_HEADER_FIELDS) {
         return false;
     }
     const std::size_t colon = line.find(':');

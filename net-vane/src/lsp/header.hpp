@@ -10,9 +10,9 @@
 
 namespace net_vane::lsp {
 
-inline constexpr std::size_t max_header_fields = 2;
+inline constexpr std::size_t MAX_HEADER_FIELDS = 2;
 // A header line longer than this (without its "\r\n") makes the message undecodable.
-inline constexpr std::size_t max_header_line = 8 * 1024;
+inline constexpr std::size_t MAX_HEADER_LINE = 8 * 1024;
 
 // Collects the fields of one header block, line by line.
 class HeaderBlock {

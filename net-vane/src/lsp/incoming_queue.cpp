@@ -37,11 +37,11 @@ void IncomingQueue::stop() {
 }
 
 bool cancels(const Incoming& item, const RequestId& id) {
-    if (item.kind != Incoming::Kind::message) {
+    if (item.kind != Incoming::Kind::Message) {
         return false;
     }
     const Message& message = item.message;
-    if (message.kind == Message::Kind::response) {
+    if (message.kind == Message::Kind::Response) {
         return false;
     }
     if (message.method != "$/cancelRequest" || message.id || !message.params || !message.params->is_object()) {

@@ -15,11 +15,11 @@
 
 namespace net_vane::lsp {
 
-inline constexpr std::size_t incoming_queue_capacity = 100;
+inline constexpr std::size_t INCOMING_QUEUE_CAPACITY = 100;
 
 class IncomingQueue {
 public:
-    explicit IncomingQueue(std::size_t capacity = incoming_queue_capacity) : capacity_(capacity) {}
+    explicit IncomingQueue(std::size_t capacity = INCOMING_QUEUE_CAPACITY) : capacity_(capacity) {}
 
     // Waits for a free place; false once the queue has been stopped (the item is dropped).
     bool push(Incoming item);

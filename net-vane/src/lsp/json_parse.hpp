@@ -20,7 +20,7 @@
 
 namespace net_vane::lsp {
 
-inline constexpr std::size_t max_json_depth = 128;
+inline constexpr std::size_t MAX_JSON_DEPTH = 128;
 
 // The value of `text`, or nothing when it is no JSON text or nests arrays and objects deeper
 // than `max_depth` levels. The reader recurses once per level, so `max_depth` also bounds its
@@ -29,6 +29,6 @@ inline constexpr std::size_t max_json_depth = 128;
 // changes the C locale, whose decimal point it reads for the numbers it converts as the
 // library does.
 [[nodiscard]] std::optional<nlohmann::json> parse_json_bounded(std::string_view text,
-                                                               std::size_t max_depth = max_json_depth);
+                                                               std::size_t max_depth = MAX_JSON_DEPTH);
 
 }  // namespace net_vane::lsp

@@ -20,19 +20,19 @@ namespace net_vane::lsp {
 // The offset of the first byte at or after `from` for which `is_string_stop` holds, or the
 // length of `text` when there is none.
 [[nodiscard]] inline std::size_t find_string_stop(std::string_view text, std::size_t from) noexcept {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
     std::size_t i = from;
     for (; text.size() - i >= 8; i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + i, sizeof word);
         // A byte's high bit is set when it is zero after the xor, below 0x20, or 0x80 and above.
         // A borrow only starts at a byte that is flagged rightly, so the lowest flag is exact.
-        const std::uint64_t quotes = word ^ (ones * '"');
-        const std::uint64_t backslashes = word ^ (ones * '\\');
+        const std::uint64_t quotes = word ^ (ONES * '"');
+        const std::uint64_t backslashes = word ^ (ONES * '\\');
         const std::uint64_t flagged =
-            (((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes) | (word - ones * 0x20) | word) &
-            highs;
+            (((quotes - ONES) & ~quotes) | ((backslashes - ONES) & ~backslashes) | (word - ONES * 0x20) | word) &
+            HIGHS;
         if (flagged != 0) {
             if constexpr (std::endian::native == std::endian::little) {
                 return i + static_cast<std::size_t>(std::countr_zero(flagged)) / 8;

@@ -6,7 +6,7 @@
 namespace net_vane::lsp {
 namespace {
 
-constexpr char hex_digits[] = "0123456789abcdef";
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
 // The escape of a byte for which `is_string_stop` holds and which starts no multi-byte
 // character.
@@ -35,8 +35,8 @@ void append_escape(std::string& out, unsigned char byte) {
             return;
         default:
             out += "\\u00";
-            out += hex_digits[byte >> 4];
-            out += hex_digits[byte & 0xF];
+            out += HEX_DIGITS[byte >> 4];
+            out += HEX_DIGITS[byte & 0xF];
             return;
     }
 }

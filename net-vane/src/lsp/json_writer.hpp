@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +38,13 @@ public:
         char digits[24];
         const auto written = std::to_chars(digits, digits + sizeof digits, value);
         out_.append(digits, written.ptr);
+    }
+
+    // A protocol enumeration is written as its number.
+    template <typename Enum>
+        requires std::is_enum_v<Enum>
+    void number(Enum value) {
+        number(static_cast<std::underlying_type_t<Enum>>(value));
     }
 
     // The length of the text written so far.

@@ -41,7 +41,7 @@ std::optional<Message> decode_message(nlohmann::json&& body) {
         if (id == body.end() || (!body.contains("result") && !body.contains("error"))) {
             return std::nullopt;
         }
-        message.kind = Message::Kind::response;
+        message.kind = Message::Kind::Response;
         return message;
     }
     if (!method->is_string()) {
@@ -53,7 +53,7 @@ std::optional<Message> decode_message(nlohmann::json&& body) {
         if (!message.id) {
             return std::nullopt;
         }
-        message.kind = Message::Kind::request;
+        message.kind = Message::Kind::Request;
     }
     const auto params = body.find("params");
     if (params != body.end()) {
@@ -64,17 +64,17 @@ std::optional<Message> decode_message(nlohmann::json&& body) {
 
 Incoming decode_body(std::string_view body) {
     if (!utf8::is_valid(body)) {
-        return Incoming{Incoming::Kind::parse_error, {}};
+        return Incoming{Incoming::Kind::ParseError, {}};
     }
     std::optional<nlohmann::json> json = parse_json_bounded(body);
     if (!json) {
-        return Incoming{Incoming::Kind::parse_error, {}};
+        return Incoming{Incoming::Kind::ParseError, {}};
     }
     std::optional<Message> message = decode_message(std::move(*json));
     if (!message) {
-        return Incoming{Incoming::Kind::invalid_request, {}};
+        return Incoming{Incoming::Kind::InvalidRequest, {}};
     }
-    return Incoming{Incoming::Kind::message, std::move(*message)};
+    return Incoming{Incoming::Kind::Message, std::move(*message)};
 }
 
 }  // namespace net_vane::lsp

@@ -20,8 +20,8 @@ using RequestId = std::variant<std::int64_t, std::string>;
 [[nodiscard]] std::optional<RequestId> id_from_json(const nlohmann::json& value);
 
 struct Message {
-    enum class Kind : std::uint8_t { request, notification, response };
-    Kind kind = Kind::notification;
+    enum class Kind : std::uint8_t { Request, Notification, Response };
+    Kind kind = Kind::Notification;
     std::optional<RequestId> id;           // requests only
     std::string method;                    // requests and notifications
     std::optional<nlohmann::json> params;  // absent when the message has no "params"
@@ -34,12 +34,12 @@ struct Message {
 // The outcome of decoding one framed body.
 struct Incoming {
     enum class Kind : std::uint8_t {
-        message,
-        invalid_request,  // JSON, but no valid message
-        parse_error,      // not UTF-8, not JSON, nested too deep, or a framing fault
-        end,              // the input ended
+        Message,
+        InvalidRequest,  // JSON, but no valid message
+        ParseError,      // not UTF-8, not JSON, nested too deep, or a framing fault
+        End,              // the input ended
     };
-    Kind kind = Kind::end;
+    Kind kind = Kind::End;
     Message message;
 };
 
@@ -47,13 +47,14 @@ struct Incoming {
 // `body` during the call only; the message owns all it holds. Reentrant, as parse_json_bounded.
 [[nodiscard]] Incoming decode_body(std::string_view body);
 
-namespace error_code {
-inline constexpr int parse_error = -32700;
-inline constexpr int invalid_request = -32600;
-inline constexpr int method_not_found = -32601;
-inline constexpr int invalid_params = -32602;
-inline constexpr int server_not_initialized = -32002;
-inline constexpr int request_cancelled = -32800;
-}  // namespace error_code
+// The error codes of the answers the server gives: JSON-RPC's, and the protocol's own.
+enum class ErrorCode : std::int32_t {
+    ParseError = -32700,
+    InvalidRequest = -32600,
+    MethodNotFound = -32601,
+    InvalidParams = -32602,
+    ServerNotInitialized = -32002,
+    RequestCancelled = -32800,
+};
 
 }  // namespace net_vane::lsp

@@ -9,26 +9,26 @@
 
 namespace net_vane::lsp {
 
-enum class MethodKind : std::uint8_t { request, notification };
+enum class MethodKind : std::uint8_t { Request, Notification };
 
 enum class Route : std::uint8_t {
-    initialize,
-    initialized,
-    shutdown,
-    did_open,
-    did_change,
-    did_close,
-    definition,
-    references,
-    hover,
-    document_symbol,
-    formatting,
-    range_formatting,
-    did_change_configuration,
-    did_change_watched_files,
-    exit,
-    cancel_request,
-    by_default,  // a standard method this server does not implement
+    Initialize,
+    Initialized,
+    Shutdown,
+    DidOpen,
+    DidChange,
+    DidClose,
+    Definition,
+    References,
+    Hover,
+    DocumentSymbol,
+    Formatting,
+    RangeFormatting,
+    DidChangeConfiguration,
+    DidChangeWatchedFiles,
+    Exit,
+    CancelRequest,
+    ByDefault,  // a standard method this server does not implement
 };
 
 struct KnownMethod {

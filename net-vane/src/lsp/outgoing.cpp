@@ -12,7 +12,7 @@ void write_json(JsonWriter& out, const RequestId& id) {
     }
 }
 
-std::string error_response(const std::optional<RequestId>& id, int code, std::string_view message,
+std::string error_response(const std::optional<RequestId>& id, ErrorCode code, std::string_view message,
                            std::optional<std::string_view> data) {
     std::string body;
     JsonWriter out(body);

@@ -30,7 +30,7 @@ template <typename Result>
 }
 
 // An error answer; `id` absent gives "id": null, `data` absent leaves the member out.
-[[nodiscard]] std::string error_response(const std::optional<RequestId>& id, int code, std::string_view message,
+[[nodiscard]] std::string error_response(const std::optional<RequestId>& id, ErrorCode code, std::string_view message,
                                          std::optional<std::string_view> data = std::nullopt);
 
 // {"jsonrpc":"2.0","method":…,"params":…}.

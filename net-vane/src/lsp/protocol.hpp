@@ -38,13 +38,46 @@ struct Location {
     friend bool operator==(const Location&, const Location&) = default;
 };
 
-// The protocol's severities: 1 error, 2 warning.
-inline constexpr int diagnostic_severity_error = 1;
-inline constexpr int diagnostic_severity_warning = 2;
+// The protocol's numbered vocabularies. Each is written to JSON as its number.
+
+enum class DiagnosticSeverity : std::int32_t { Error = 1, Warning = 2, Information = 3, Hint = 4 };
+
+enum class SymbolKind : std::int32_t {
+    File = 1,
+    Module = 2,
+    Namespace = 3,
+    Package = 4,
+    Class = 5,
+    Method = 6,
+    Property = 7,
+    Field = 8,
+    Constructor = 9,
+    Enum = 10,
+    Interface = 11,
+    Function = 12,
+    Variable = 13,
+    Constant = 14,
+    String = 15,
+    Number = 16,
+    Boolean = 17,
+    Array = 18,
+    Object = 19,
+    Key = 20,
+    Null = 21,
+    EnumMember = 22,
+    Struct = 23,
+    Event = 24,
+    Operator = 25,
+    TypeParameter = 26,
+};
+
+enum class TextDocumentSyncKind : std::int32_t { None = 0, Full = 1, Incremental = 2 };
+
+enum class MessageType : std::int32_t { Error = 1, Warning = 2, Info = 3, Log = 4 };
 
 struct Diagnostic {
     Range range;
-    int severity = diagnostic_severity_error;
+    DiagnosticSeverity severity = DiagnosticSeverity::Error;
     std::optional<std::string> code;
     std::string message;
     friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
@@ -52,7 +85,7 @@ struct Diagnostic {
 
 struct DocumentSymbol {
     std::string name;
-    int kind = 0;  // the protocol's SymbolKind number
+    SymbolKind kind = SymbolKind::File;
     Range range;
     Range selection_range;
     std::vector<DocumentSymbol> children;  // left out of the JSON when empty
@@ -108,7 +141,7 @@ struct InitializeParams {
 
 struct TextDocumentSyncOptions {
     bool open_close = false;
-    int change = 0;  // the protocol's TextDocumentSyncKind: 0 none, 1 full, 2 incremental
+    TextDocumentSyncKind change = TextDocumentSyncKind::None;
 };
 
 // Exactly the seven members that this server announces.
@@ -207,10 +240,8 @@ struct PublishDiagnosticsParams {
     std::optional<std::int32_t> version;  // left out of the JSON when absent
 };
 
-inline constexpr int message_type_info = 3;
-
 struct LogMessageParams {
-    int type = message_type_info;
+    MessageType type = MessageType::Info;
     std::string message;
 };
 

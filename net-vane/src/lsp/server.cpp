@@ -44,21 +44,21 @@ void read_messages(int in_fd, int stop_fd, IncomingQueue& queue) {
     for (;;) {
         Frame frame = reader.next();
         switch (frame.kind) {
-            case Frame::Kind::body: {
+            case Frame::Kind::Body: {
                 Incoming incoming = decode_body(frame.body);
                 frame.body.clear();
                 frame.body.shrink_to_fit();
-                const bool last = incoming.kind != Incoming::Kind::message;
+                const bool last = incoming.kind != Incoming::Kind::Message;
                 if (!queue.push(std::move(incoming)) || last) {
                     return;
                 }
                 break;
             }
-            case Frame::Kind::undecodable:
-                queue.push(Incoming{Incoming::Kind::parse_error, {}});
+            case Frame::Kind::Undecodable:
+                queue.push(Incoming{Incoming::Kind::ParseError, {}});
                 return;
-            case Frame::Kind::end:
-                queue.push(Incoming{Incoming::Kind::end, {}});
+            case Frame::Kind::End:
+                queue.push(Incoming{Incoming::Kind::End, {}});
                 return;
         }
     }
@@ -83,7 +83,7 @@ ServeOutcome serve(int in_fd, int out_fd, const HandlerFactory& make_handler) {
     for (bool serving = true; serving;) {
         Incoming incoming = queue.pop();
         switch (incoming.kind) {
-            case Incoming::Kind::message:
+            case Incoming::Kind::Message:
                 try {
                     dispatcher.dispatch(incoming.message, cancelled);
                 } catch (const std::exception& failure) {
@@ -94,15 +94,15 @@ ServeOutcome serve(int in_fd, int out_fd, const HandlerFactory& make_handler) {
                     serving = false;
                 }
                 break;
-            case Incoming::Kind::invalid_request:
-                connection->send_body(error_response(std::nullopt, error_code::invalid_request, "Invalid request"));
+            case Incoming::Kind::InvalidRequest:
+                connection->send_body(error_response(std::nullopt, ErrorCode::InvalidRequest, "Invalid request"));
                 serving = false;
                 break;
-            case Incoming::Kind::parse_error:
-                connection->send_body(error_response(std::nullopt, error_code::parse_error, "Parse error"));
+            case Incoming::Kind::ParseError:
+                connection->send_body(error_response(std::nullopt, ErrorCode::ParseError, "Parse error"));
                 serving = false;
                 break;
-            case Incoming::Kind::end:
+            case Incoming::Kind::End:
                 serving = false;
                 break;
         }

@@ -63,7 +63,7 @@ struct BackendFixture {
           })),
           pool(2),
           backend(lsp::ProtocolClient(connection), pool.get_executor(), debounce) {
-        connection->set_state(lsp::ConnectionState::initialized);
+        connection->set_state(lsp::ConnectionState::Initialized);
     }
     BackendFixture(const BackendFixture&) = delete;
     BackendFixture& operator=(const BackendFixture&) = delete;

@@ -70,10 +70,10 @@ inline constexpr std::chrono::milliseconds open_timeout{120'000};
 
 // The source folders of the corpus, one per upstream repository.
 inline const std::vector<std::string>& source_folders() {
-    static const std::vector<std::string> folders{"ngspice",         "sky130_fd_pr", "gf180mcu_fd_pr",
+    static const std::vector<std::string> FOLDERS{"ngspice",         "sky130_fd_pr", "gf180mcu_fd_pr",
                                                   "ihp_sg13g2",      "xyce_regression", "align",
                                                   "besd",            "spicelib"};
-    return folders;
+    return FOLDERS;
 }
 
 }  // namespace net_vane::corpus

@@ -17,7 +17,7 @@ struct IncludeAllowance {
 };
 
 // clang-format off
-inline const std::vector<IncludeAllowance> include_allowances{
+inline const std::vector<IncludeAllowance> INCLUDE_ALLOWANCES{
     // Paths that only mean something on another machine or to a shell.
     {"ngspice", R"(ngspice/examples/(SkywaterOpenSourcePDK|IHPOpenSourcePDK|xspice/see)/.*)",
      R"(include file not found: '[A-Za-z]:\\.*')", "Windows drive path"},

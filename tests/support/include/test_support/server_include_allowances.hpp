@@ -12,8 +12,8 @@ namespace net_vane::corpus {
 
 using ::corpus::IncludeAllowance;
 
-inline const std::vector<IncludeAllowance> include_allowances = [] {
-    std::vector<IncludeAllowance> all = ::corpus::include_allowances;
+inline const std::vector<IncludeAllowance> INCLUDE_ALLOWANCES = [] {
+    std::vector<IncludeAllowance> all = ::corpus::INCLUDE_ALLOWANCES;
     // clang-format off
     // The HBT model files carry a Latin-1 "µ" in comments.
     all.push_back({"ihp_sg13g2", R"(ihp_sg13g2/ihp-sg13g2/libs.tech/(ngspice|xyce)/models/cornerHBT\.lib)",
