@@ -126,8 +126,9 @@ void BM_Gf180Typical(benchmark::State& state) {
     // Its corner section pulls further sections of the same 1.35 MB file.
     const fs::path models = corpus_dir() / "gf180mcu_fd_pr" / "models" / "ngspice";
     require(state, models / "sm141064.ngspice");
-    const std::string text = "* gf180 typical\n.include 'design.ngspice'\n.lib 'sm141064.ngspice' typical\n"
-                             "M1 d g s b nmos_3p3 w=1u l=0.28u\n.end\n";
+    const std::string text =
+        "* gf180 typical\n.include 'design.ngspice'\n.lib 'sm141064.ngspice' typical\n"
+        "M1 d g s b nmos_3p3 w=1u l=0.28u\n.end\n";
     run(state, text, models);
 }
 BENCHMARK(BM_Gf180Typical)->Unit(benchmark::kMillisecond);

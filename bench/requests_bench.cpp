@@ -39,9 +39,9 @@ struct Target {
 
 struct Netlist {
     std::string uri;
-    std::vector<Target> anywhere;     // a random spread of lines, for hover
-    std::vector<Target> model_refs;   // the model name of M lines
-    Target model_definition{};        // the name on the first .model line
+    std::vector<Target> anywhere;    // a random spread of lines, for hover
+    std::vector<Target> model_refs;  // the model name of M lines
+    Target model_definition{};       // the name on the first .model line
 };
 
 Netlist survey(const std::string& text, const std::string& uri) {
@@ -83,8 +83,7 @@ void report(benchmark::State& state, std::vector<double> samples_ms) {
 }
 
 // One request per iteration; the iteration's time is the request's round trip.
-void measure(benchmark::State& state, LspSession& session, const std::string& method,
-             const std::vector<Json>& params) {
+void measure(benchmark::State& state, LspSession& session, const std::string& method, const std::vector<Json>& params) {
     std::vector<double> samples;
     std::size_t next = 0;
     for (auto _ : state) {
@@ -139,18 +138,28 @@ int main(int argc, char** argv) {
     references["context"] = {{"includeDeclaration", true}};
     const Json formatting{{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 2}, {"insertSpaces", true}}}};
 
-    benchmark::RegisterBenchmark("hover", [&](benchmark::State& state) {
-        measure(state, session, "textDocument/hover", hovers);
-    })->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("definition", [&](benchmark::State& state) {
-        measure(state, session, "textDocument/definition", definitions);
-    })->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("references", [&](benchmark::State& state) {
-        measure(state, session, "textDocument/references", {references});
-    })->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("formatting", [&](benchmark::State& state) {
-        measure(state, session, "textDocument/formatting", {formatting});
-    })->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "hover", [&](benchmark::State& state) { measure(state, session, "textDocument/hover", hovers); })
+        ->UseManualTime()
+        ->Iterations(400)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "definition", [&](benchmark::State& state) { measure(state, session, "textDocument/definition", definitions); })
+        ->UseManualTime()
+        ->Iterations(40)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "references",
+        [&](benchmark::State& state) { measure(state, session, "textDocument/references", {references}); })
+        ->UseManualTime()
+        ->Iterations(40)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "formatting",
+        [&](benchmark::State& state) { measure(state, session, "textDocument/formatting", {formatting}); })
+        ->UseManualTime()
+        ->Iterations(10)
+        ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -65,12 +65,14 @@ void BM_SmallRequestRoundTrip(benchmark::State& state) {
         ::close(from_server[1]);
     });
     FrameReader answers(from_server[0]);
-    (void)net_vane::write_all(to_server[1], frame(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})"));
+    (void)net_vane::write_all(to_server[1],
+                              frame(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})"));
     (void)answers.next();
     std::int64_t id = 1;
     for (auto _ : state) {
-        const std::string request = R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) +
-                                    R"(,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///a.sp"},"position":{"line":12,"character":3}}})";
+        const std::string request =
+            R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) +
+            R"(,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///a.sp"},"position":{"line":12,"character":3}}})";
         (void)net_vane::write_all(to_server[1], frame(request));
         Frame answer = answers.next();
         benchmark::DoNotOptimize(answer.body);
@@ -157,11 +159,18 @@ std::vector<DocumentSymbol> big_outline() {
     std::vector<DocumentSymbol> outline;
     for (std::uint32_t cell = 0; cell < 20000; ++cell) {
         const std::uint32_t line = cell * 27;
-        DocumentSymbol subckt{"cell_" + std::to_string(cell), SymbolKind::Namespace, Range{{line, 0}, {line, 40}}, Range{{line, 8}, {line, 18}}, {}};
+        DocumentSymbol subckt{"cell_" + std::to_string(cell),
+                              SymbolKind::Namespace,
+                              Range{{line, 0}, {line, 40}},
+                              Range{{line, 8}, {line, 18}},
+                              {}};
         for (std::uint32_t element = 0; element < 25; ++element) {
             const std::uint32_t at = line + 1 + element;
-            subckt.children.push_back(
-                DocumentSymbol{"M" + std::to_string(element), SymbolKind::Field, Range{{at, 0}, {at, 38}}, Range{{at, 0}, {at, 3}}, {}});
+            subckt.children.push_back(DocumentSymbol{"M" + std::to_string(element),
+                                                     SymbolKind::Field,
+                                                     Range{{at, 0}, {at, 38}},
+                                                     Range{{at, 0}, {at, 3}},
+                                                     {}});
         }
         outline.push_back(std::move(subckt));
     }
@@ -171,7 +180,8 @@ std::vector<DocumentSymbol> big_outline() {
 std::vector<Diagnostic> many_diagnostics() {
     std::vector<Diagnostic> diagnostics;
     for (std::uint32_t line = 0; line < 500000; ++line) {
-        diagnostics.push_back(Diagnostic{Range{{line, 0}, {line, 4}}, DiagnosticSeverity::Warning, "spice/duplicate-name",
+        diagnostics.push_back(Diagnostic{Range{{line, 0}, {line, 4}}, DiagnosticSeverity::Warning,
+                                         "spice/duplicate-name",
                                          "duplicate element name \"R" + std::to_string(line % 1000) + "\""});
     }
     return diagnostics;

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "test_support/include_fixture.hpp"
 #include "spice/includes.hpp"
+#include "test_support/include_fixture.hpp"
 
 namespace {
 
@@ -53,9 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::uint8_t control = data[0];
-    const std::vector<std::string_view> texts =
-        fuzz::split_texts(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
-                          1 + fuzz::ScratchFolder::NAMES.size());
+    const std::vector<std::string_view> texts = fuzz::split_texts(
+        std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), 1 + fuzz::ScratchFolder::NAMES.size());
     const std::string_view root_text = texts.front();
     fuzz::MemoryLoader loader = fuzz::loader_for(folder, std::vector(texts.begin() + 1, texts.end()));
 

@@ -17,11 +17,11 @@
 #include "server/file_uri.hpp"
 #include "server/format_edits.hpp"
 #include "server/hover.hpp"
-#include "test_support/include_fixture.hpp"
 #include "server/navigation.hpp"
 #include "spice/format.hpp"
 #include "spice/hover_token.hpp"
 #include "spice/includes.hpp"
+#include "test_support/include_fixture.hpp"
 
 namespace {
 
@@ -95,9 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::uint8_t control = data[0];
-    const std::vector<std::string_view> texts =
-        fuzz::split_texts(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
-                          2 + fuzz::ScratchFolder::NAMES.size());
+    const std::vector<std::string_view> texts = fuzz::split_texts(
+        std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), 2 + fuzz::ScratchFolder::NAMES.size());
     const std::string_view older = texts[0];
     const std::string_view text = texts.size() > 1 ? texts[1] : texts[0];
     const std::vector<std::string_view> included(texts.begin() + std::min<std::ptrdiff_t>(2, texts.size()),
@@ -123,8 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             static_cast<void>(net_vane::hover_markdown(*token, dialect, text, offset, old_analysis.analysis.symbols,
                                                        old_analysis.includes));
         }
-        static_cast<void>(
-            net_vane::symbol_summary(text, offset, old_analysis.analysis.symbols, old_analysis.includes));
+        static_cast<void>(net_vane::symbol_summary(text, offset, old_analysis.analysis.symbols, old_analysis.includes));
 
         if (const auto location = net_vane::find_definition(uri, text, symbols, offset, &includes)) {
             const std::optional<std::string_view> target = text_of(*location, uri, text, includes);

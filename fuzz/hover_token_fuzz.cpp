@@ -37,9 +37,8 @@ std::optional<spice::HoverToken> read_head(std::string_view text, std::size_t of
         if (word_end == pos + 1) {
             return std::nullopt;
         }
-        return spice::HoverToken{"." + spice::to_ascii_lower(text.substr(pos + 1, word_end - pos - 1)),
-                                 {pos, word_end},
-                                 false};
+        return spice::HoverToken{
+            "." + spice::to_ascii_lower(text.substr(pos + 1, word_end - pos - 1)), {pos, word_end}, false};
     }
     if (spice::is_ascii_letter(first)) {
         return spice::HoverToken{std::string(1, spice::ascii_upper(first)), {pos, pos + 1}, true};

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,9 +27,7 @@ void require(bool condition) {
     }
 }
 
-Json optional_text(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
+Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
 Json as_object(const spice::ReferenceEntry& entry) {
     Json parameters = Json::array();
@@ -78,9 +76,9 @@ std::optional<std::string> optional_of(const Json& value) {
 // The entry that a text the reader accepted describes, read the plain way: the whole JSON value
 // first, then the fields picked out of it by key or by place.
 spice::ReferenceEntry entry_of(const Json& value) {
-    constexpr std::array<const char*, 12> KEYS = {"id",       "kind",    "name",        "summary",
-                                                  "syntax",   "parameters", "examples", "seeAlso",
-                                                  "diagnostics", "since", "deprecated", "dialectNotes"};
+    constexpr std::array<const char*, 12> KEYS = {"id",          "kind",       "name",       "summary",
+                                                  "syntax",      "parameters", "examples",   "seeAlso",
+                                                  "diagnostics", "since",      "deprecated", "dialectNotes"};
     std::array<Json, 12> fields;
     for (std::size_t i = 0; i < KEYS.size(); ++i) {
         if (value.is_object() && value.contains(KEYS[i])) {
@@ -91,7 +89,7 @@ spice::ReferenceEntry entry_of(const Json& value) {
     }
     spice::ReferenceEntry entry;
     for (const auto& [field, text] : {std::pair{0, &entry.id}, std::pair{1, &entry.kind}, std::pair{2, &entry.name},
-                                std::pair{3, &entry.summary}, std::pair{4, &entry.syntax}}) {
+                                      std::pair{3, &entry.summary}, std::pair{4, &entry.syntax}}) {
         *text = fields[field].get<std::string>();
     }
     for (const Json& row : fields[5].is_null() ? Json::array() : fields[5]) {
@@ -107,8 +105,8 @@ spice::ReferenceEntry entry_of(const Json& value) {
         }
         entry.parameters.push_back(std::move(parameter));
     }
-    for (const auto& [field, list] : {std::pair{6, &entry.examples}, std::pair{7, &entry.see_also},
-                                      std::pair{8, &entry.diagnostics}}) {
+    for (const auto& [field, list] :
+         {std::pair{6, &entry.examples}, std::pair{7, &entry.see_also}, std::pair{8, &entry.diagnostics}}) {
         if (!fields[field].is_null()) {
             *list = fields[field].get<std::vector<std::string>>();
         }

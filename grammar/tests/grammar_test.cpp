@@ -49,8 +49,8 @@ struct ParserDeleter {
 Parsed parse(std::string_view text) {
     const std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
     EXPECT_TRUE(ts_parser_set_language(parser.get(), tree_sitter_spice()));
-    const std::unique_ptr<TSTree, TreeDeleter> tree(ts_parser_parse_string(
-        parser.get(), nullptr, text.data(), static_cast<std::uint32_t>(text.size())));
+    const std::unique_ptr<TSTree, TreeDeleter> tree(
+        ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<std::uint32_t>(text.size())));
     EXPECT_NE(tree, nullptr);
 
     Parsed result;
@@ -136,8 +136,7 @@ TEST(LanguageRecord, SymbolsInOrderWithVisibilityAndNaming) {
         EXPECT_EQ(ts_language_symbol_type(lang, symbol), type);
         if (want.visible) {
             EXPECT_EQ(ts_language_symbol_for_name(lang, want.name,
-                                                  static_cast<std::uint32_t>(std::string_view(want.name).size()),
-                                                  true),
+                                                  static_cast<std::uint32_t>(std::string_view(want.name).size()), true),
                       symbol);
         }
     }
@@ -148,7 +147,9 @@ struct SingleLineCase {
     std::string_view kind;  // the one line node the text gives
 };
 
-void PrintTo(const SingleLineCase& param, std::ostream* out) { *out << testing::PrintToString(std::string(param.text)); }
+void PrintTo(const SingleLineCase& param, std::ostream* out) {
+    *out << testing::PrintToString(std::string(param.text));
+}
 
 class SingleLine : public testing::TestWithParam<SingleLineCase> {};
 
@@ -158,30 +159,28 @@ TEST_P(SingleLine, KindAndWholeLine) {
     const Parsed parsed = parse(param.text);
     EXPECT_TRUE(parsed.errors.empty());
     ASSERT_EQ(parsed.lines.size(), 1u);
-    EXPECT_EQ(parsed.lines[0],
-              (LineNode{std::string(param.kind), 0, static_cast<std::uint32_t>(param.text.size())}));
+    EXPECT_EQ(parsed.lines[0], (LineNode{std::string(param.kind), 0, static_cast<std::uint32_t>(param.text.size())}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LineKinds, SingleLine,
-    testing::Values(
-        SingleLineCase{"* a comment", "comment_line"}, SingleLineCase{"$ a comment", "comment_line"},
-        SingleLineCase{"; a comment", "comment_line"}, SingleLineCase{"*", "comment_line"},
-        SingleLineCase{"+5 6", "data_value_line"}, SingleLineCase{"+.5", "data_value_line"},
-        SingleLineCase{"-.5", "data_value_line"}, SingleLineCase{"-5", "data_value_line"},
-        SingleLineCase{".5", "data_value_line"}, SingleLineCase{"1e-9meg rest", "data_value_line"},
-        SingleLineCase{"10p", "data_value_line"}, SingleLineCase{"3.3", "data_value_line"},
-        SingleLineCase{"2.", "data_value_line"}, SingleLineCase{"0 anything & more", "data_value_line"},
-        SingleLineCase{"+ 5 6", "continuation_line"}, SingleLineCase{"+", "continuation_line"},
-        SingleLineCase{"+.", "continuation_line"}, SingleLineCase{"+.x", "continuation_line"},
-        SingleLineCase{"+x=1", "continuation_line"}, SingleLineCase{"+\t5", "continuation_line"},
-        SingleLineCase{".end", "dot_directive_line"}, SingleLineCase{"._x", "dot_directive_line"},
-        SingleLineCase{".MODEL nch nmos", "dot_directive_line"},
-        SingleLineCase{".param a=1 $ trailing", "dot_directive_line"},
-        SingleLineCase{"R1 a b 1k", "instance_line"}, SingleLineCase{"x", "instance_line"},
-        SingleLineCase{"Mn<3>:a.b d g s b nch", "instance_line"},
-        SingleLineCase{"R1 a b \xc2\xb5 \xe2\x82\xac", "instance_line"},
-        SingleLineCase{"R1 a b\r", "instance_line"}));
+    testing::Values(SingleLineCase{"* a comment", "comment_line"}, SingleLineCase{"$ a comment", "comment_line"},
+                    SingleLineCase{"; a comment", "comment_line"}, SingleLineCase{"*", "comment_line"},
+                    SingleLineCase{"+5 6", "data_value_line"}, SingleLineCase{"+.5", "data_value_line"},
+                    SingleLineCase{"-.5", "data_value_line"}, SingleLineCase{"-5", "data_value_line"},
+                    SingleLineCase{".5", "data_value_line"}, SingleLineCase{"1e-9meg rest", "data_value_line"},
+                    SingleLineCase{"10p", "data_value_line"}, SingleLineCase{"3.3", "data_value_line"},
+                    SingleLineCase{"2.", "data_value_line"}, SingleLineCase{"0 anything & more", "data_value_line"},
+                    SingleLineCase{"+ 5 6", "continuation_line"}, SingleLineCase{"+", "continuation_line"},
+                    SingleLineCase{"+.", "continuation_line"}, SingleLineCase{"+.x", "continuation_line"},
+                    SingleLineCase{"+x=1", "continuation_line"}, SingleLineCase{"+\t5", "continuation_line"},
+                    SingleLineCase{".end", "dot_directive_line"}, SingleLineCase{"._x", "dot_directive_line"},
+                    SingleLineCase{".MODEL nch nmos", "dot_directive_line"},
+                    SingleLineCase{".param a=1 $ trailing", "dot_directive_line"},
+                    SingleLineCase{"R1 a b 1k", "instance_line"}, SingleLineCase{"x", "instance_line"},
+                    SingleLineCase{"Mn<3>:a.b d g s b nch", "instance_line"},
+                    SingleLineCase{"R1 a b \xc2\xb5 \xe2\x82\xac", "instance_line"},
+                    SingleLineCase{"R1 a b\r", "instance_line"}));
 
 struct TextCase {
     const char* name;
@@ -208,8 +207,7 @@ using namespace std::string_view_literals;
 INSTANTIATE_TEST_SUITE_P(
     Texts, Text,
     testing::Values(
-        TextCase{"Empty", "", {}, {}},
-        TextCase{"WhitespaceOnly", " \t\r\n\v\f\n  ", {}, {}},
+        TextCase{"Empty", "", {}, {}}, TextCase{"WhitespaceOnly", " \t\r\n\v\f\n  ", {}, {}},
         TextCase{"CrLfKeepsCarriageReturn", "R1 a b\r\n", {{"instance_line", 0, 7}}, {}},
         TextCase{"IndentedComment", "  * note", {{"comment_line", 2, 8}}, {}},
         TextCase{"VerticalTabAndFormFeedSkipped", "\v\fR1 a\n", {{"instance_line", 2, 6}}, {}},
@@ -224,8 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NoFinalNewline", "R1 a b\nC1 a 0", {{"instance_line", 0, 6}, {"instance_line", 7, 13}}, {}},
         TextCase{"AmpersandBeforeElement", "&R1 a b", {{"instance_line", 1, 7}}, {{0, 1}}},
         TextCase{"DotSpace", ". model x", {{"instance_line", 2, 9}}, {{0, 1}}},
-        TextCase{"DotParen", ".(", {}, {{0, 2}}},
-        TextCase{"MinusLetter", "-x", {{"instance_line", 1, 2}}, {{0, 1}}},
+        TextCase{"DotParen", ".(", {}, {{0, 2}}}, TextCase{"MinusLetter", "-x", {{"instance_line", 1, 2}}, {{0, 1}}},
         TextCase{"MinusDotLetter", "-.x", {{"instance_line", 2, 3}}, {{0, 2}}},
         TextCase{"MinusAlone", "R1 a\n-\n", {{"instance_line", 0, 4}}, {{5, 6}}},
         TextCase{"NulEndsToken", "R1 a\0b c\n"sv, {{"instance_line", 0, 4}, {"instance_line", 5, 8}}, {{4, 5}}},

@@ -61,8 +61,7 @@ lsp::InitializeResult Backend::initialize(const lsp::InitializeParams& params) {
 }
 
 void Backend::initialized(const lsp::InitializedParams&) {
-    state_->client.log_message(lsp::MessageType::Info,
-                               "net-vane ready (dialect=" + text_of(current_dialect()) + ")");
+    state_->client.log_message(lsp::MessageType::Info, "net-vane ready (dialect=" + text_of(current_dialect()) + ")");
 }
 
 void Backend::shutdown() { state_->scheduler.cancel_all(); }

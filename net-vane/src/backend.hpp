@@ -23,17 +23,17 @@
 
 #include <asio/thread_pool.hpp>
 
-#include "server/analysis_run.hpp"
-#include "server/analysis_scheduler.hpp"
-#include "server/document_store.hpp"
 #include "lsp/client.hpp"
 #include "lsp/handler.hpp"
 #include "lsp/protocol.hpp"
+#include "server/analysis_run.hpp"
+#include "server/analysis_scheduler.hpp"
+#include "server/document_store.hpp"
 #include "server/runtime.hpp"
 #include "server/settings.hpp"
+#include "server/task_handle.hpp"
 #include "spice/dialect.hpp"
 #include "spice/include_cache.hpp"
-#include "server/task_handle.hpp"
 
 namespace net_vane {
 
@@ -92,8 +92,8 @@ private:
 
     // How a finished analysis is announced when it is stored.
     enum class Announce : std::uint8_t {
-        Nothing,           // a navigation request's own refresh
-        Diagnostics,       // a debounced analysis
+        Nothing,            // a navigation request's own refresh
+        Diagnostics,        // a debounced analysis
         ModeAndDiagnostics  // an immediate analysis: the extracted-mode message first
     };
 
@@ -112,7 +112,6 @@ private:
 };
 
 // The handler that the serving loop drives: a new server object on the runtime's pool.
-[[nodiscard]] std::shared_ptr<lsp::ProtocolHandler> make_backend_handler(lsp::ProtocolClient client,
-                                                                         Runtime& runtime);
+[[nodiscard]] std::shared_ptr<lsp::ProtocolHandler> make_backend_handler(lsp::ProtocolClient client, Runtime& runtime);
 
 }  // namespace net_vane

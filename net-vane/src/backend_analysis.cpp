@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "server/analysis_freshness.hpp"
 #include "backend.hpp"
+#include "server/analysis_freshness.hpp"
 
 namespace net_vane {
 
@@ -16,11 +16,11 @@ bool Backend::store(State& state, const AnalysisSource& source, AnalysisRun run,
     if (!state.documents.store_if_current(uri, std::move(run.analysis))) return false;
     if (announce == Announce::Nothing) return true;
     if (announce == Announce::ModeAndDiagnostics && run.extracted) {
-        state.client.log_message(
-            lsp::MessageType::Info,
-            "extracted analysis mode for " + uri + " (" + std::to_string(source.text->view().size()) +
-                " bytes, threshold " + std::to_string(source.configuration->settings.extracted_byte_threshold) +
-                ") \xE2\x80\x94 instance indexing disabled");
+        state.client.log_message(lsp::MessageType::Info,
+                                 "extracted analysis mode for " + uri + " (" +
+                                     std::to_string(source.text->view().size()) + " bytes, threshold " +
+                                     std::to_string(source.configuration->settings.extracted_byte_threshold) +
+                                     ") \xE2\x80\x94 instance indexing disabled");
     }
     state.client.publish_diagnostics(uri, std::move(run.diagnostics), source.version);
     return true;

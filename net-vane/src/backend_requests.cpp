@@ -18,8 +18,7 @@ std::optional<lsp::Location> Backend::definition(const lsp::DefinitionParams& pa
     if (!document) return std::nullopt;
     const DocumentText& text = *document->text;
     return find_definition(uri, text.index(), document->analysis->symbols, document->analysis->occurrence_index,
-                           text.index().offset(params.position),
-                           &document->analysis->includes);
+                           text.index().offset(params.position), &document->analysis->includes);
 }
 
 std::optional<std::vector<lsp::Location>> Backend::references(const lsp::ReferenceParams& params) {
@@ -29,8 +28,7 @@ std::optional<std::vector<lsp::Location>> Backend::references(const lsp::Referen
     if (!document) return std::nullopt;
     const DocumentText& text = *document->text;
     return find_references(uri, text.index(), document->analysis->symbols, document->analysis->occurrence_index,
-                           text.index().offset(params.position),
-                           params.context.include_declaration);
+                           text.index().offset(params.position), params.context.include_declaration);
 }
 
 std::optional<std::vector<lsp::DocumentSymbol>> Backend::document_symbol(const lsp::DocumentSymbolParams& params) {

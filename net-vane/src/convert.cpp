@@ -69,8 +69,8 @@ lsp::Position PositionIndex::position(std::size_t offset) const {
     // The last line start at or before the offset.
     const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), clamped);
     const auto line = static_cast<std::size_t>(after - line_starts_.begin()) - 1;
-    const std::size_t columns = multibyte_lines_[line] ? columns_between(text_, line_starts_[line], clamped)
-                                                       : clamped - line_starts_[line];
+    const std::size_t columns =
+        multibyte_lines_[line] ? columns_between(text_, line_starts_[line], clamped) : clamped - line_starts_[line];
     return {saturate(line), saturate(columns)};
 }
 

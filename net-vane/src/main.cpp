@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         runtime.emplace();
     } catch (const std::exception& error) {
         spice::report_internal_failure(std::string("Failed building the Runtime: ") + error.what());
-        return spice::internal_failure_status;
+        return spice::INTERNAL_FAILURE_STATUS;
     }
     const int status = net_vane::async_main(argc, argv, *runtime);
     runtime->shutdown();

@@ -16,7 +16,9 @@ using nlohmann::json;
 using test_support::BackendFixture;
 namespace fs = std::filesystem;
 
-json last_publication(const BackendFixture& fixture) { return test_support::publications(fixture.outbox->messages()).back(); }
+json last_publication(const BackendFixture& fixture) {
+    return test_support::publications(fixture.outbox->messages()).back();
+}
 
 TEST(AnalysisOptions, BaseDirectoryAndSettingsCopies) {
     Settings settings;
@@ -117,9 +119,10 @@ TEST(Analysis, ExtractedModeIsLoggedBeforeTheImmediatePublicationOnly) {
     fixture.open("untitled:big", text, 1);
     auto messages = fixture.outbox->messages();
     ASSERT_EQ(messages.size(), 2U);
-    EXPECT_EQ(test_support::log_texts(messages), std::vector<std::string>{"extracted analysis mode for untitled:big (20 bytes, "
-                                                                     "threshold 10) \xE2\x80\x94 instance indexing "
-                                                                     "disabled"});
+    EXPECT_EQ(test_support::log_texts(messages),
+              std::vector<std::string>{"extracted analysis mode for untitled:big (20 bytes, "
+                                       "threshold 10) \xE2\x80\x94 instance indexing "
+                                       "disabled"});
     EXPECT_TRUE(test_support::is_publication(messages[1]));
     // Extracted analysis skips the duplicate check.
     EXPECT_TRUE(messages[1]["params"]["diagnostics"].empty());

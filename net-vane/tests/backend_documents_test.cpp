@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {edit(0, 0, 0, 1, "X"), edit(0, 2, 0, 1, "never"), edit(0, 1, 0, 1, "Y")},
                    "XYbc"},
         ChangeCase{"whole_text", "old\ntext", {whole("new")}, "new"},
-        ChangeCase{"range_then_whole_then_range", "abc", {edit(0, 0, 0, 3, "x"), whole("12"), edit(0, 1, 0, 2, "")},
-                   "1"},
+        ChangeCase{
+            "range_then_whole_then_range", "abc", {edit(0, 0, 0, 3, "x"), whole("12"), edit(0, 1, 0, 2, "")}, "1"},
         // Columns count UTF-16 units: the emoji is two.
         ChangeCase{"after_emoji", GRINNING + "b\n", {edit(0, 2, 0, 3, "c")}, GRINNING + "c\n"},
         ChangeCase{"replace_emoji", "x" + GRINNING + "y", {edit(0, 1, 0, 3, "_")}, "x_y"},
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The first edit joins two lines, so line 1 is no longer where it was.
         ChangeCase{"joined_lines", "a\nb\nc", {edit(0, 1, 1, 0, ""), edit(1, 0, 1, 1, "C")}, "ab\nC"},
         ChangeCase{"appended_then_past_end", "ab", {edit(0, 2, 0, 2, "cd"), edit(0, 1, 0, 9, "!")}, "a!"},
-        ChangeCase{"whole_text_after_edits", "abc", {edit(0, 0, 0, 1, "z"), whole("w\nv"), edit(1, 0, 1, 1, "V")},
-                   "w\nV"}),
+        ChangeCase{
+            "whole_text_after_edits", "abc", {edit(0, 0, 0, 1, "z"), whole("w\nv"), edit(1, 0, 1, 1, "V")}, "w\nV"}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST(DidOpen, PublishesAtOnceWithItsVersionAndStoresTheAnalysis) {
@@ -98,7 +98,8 @@ TEST(DidOpen, ReopeningReplacesTextAndVersion) {
     fixture.open("untitled:a", "R1 a b 1k\n", 2);
     const auto published = test_support::publications(fixture.outbox->messages());
     ASSERT_EQ(published.size(), 2U);
-    EXPECT_EQ(test_support::codes(published[0]), (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
+    EXPECT_EQ(test_support::codes(published[0]),
+              (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
     EXPECT_TRUE(published[1]["diagnostics"].empty());
     EXPECT_EQ(published[1]["version"], 2);
     EXPECT_EQ(fixture.document("untitled:a")->text->string(), "R1 a b 1k\n");
@@ -130,7 +131,8 @@ TEST(DidChange, TwoQuickChangesGiveOnePublicationWithTheLastVersion) {
     const auto published = test_support::publications(fixture.outbox->messages());
     ASSERT_EQ(published.size(), 2U) << "the first change's task was aborted while it slept";
     EXPECT_EQ(published[1]["version"], 3);
-    EXPECT_EQ(test_support::codes(published[1]), (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
+    EXPECT_EQ(test_support::codes(published[1]),
+              (std::vector<std::string>{"spice/duplicate-name", "spice/duplicate-name"}));
     EXPECT_EQ(fixture.document("untitled:a")->text->string(), "R1 a b 1k\nR1 c d 1k\nR2 c d 1k\n");
 }
 

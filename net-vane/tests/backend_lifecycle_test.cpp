@@ -53,16 +53,28 @@ INSTANTIATE_TEST_SUITE_P(
         InitializeCase{"no_options", "{}", spice::Dialect::Hspice, {}, false},
         InitializeCase{"null_options", R"({"initializationOptions": null})", spice::Dialect::Hspice, {}, false},
         InitializeCase{"string_options", R"({"initializationOptions": "ngspice"})", spice::Dialect::Hspice, {}, false},
-        InitializeCase{"dialect_and_paths", R"({"initializationOptions": {"dialect": "ngspice", "libraryPaths": ["lib"]}})",
-                       spice::Dialect::Ngspice, {"lib"}, true},
-        InitializeCase{"dialect_trimmed_any_case", R"({"initializationOptions": {"dialect": " LTSpice "}})",
-                       spice::Dialect::Ltspice, {}, true},
-        InitializeCase{"dialect_number", R"({"initializationOptions": {"dialect": 2}})", spice::Dialect::Hspice, {},
+        InitializeCase{"dialect_and_paths",
+                       R"({"initializationOptions": {"dialect": "ngspice", "libraryPaths": ["lib"]}})",
+                       spice::Dialect::Ngspice,
+                       {"lib"},
                        true},
-        InitializeCase{"dialect_unknown", R"({"initializationOptions": {"dialect": "spectre"}})",
-                       spice::Dialect::Hspice, {}, true},
-        InitializeCase{"wrapper_not_read", R"({"initializationOptions": {"netVane": {"dialect": "ltspice"}}})",
-                       spice::Dialect::Hspice, {}, true}),
+        InitializeCase{"dialect_trimmed_any_case",
+                       R"({"initializationOptions": {"dialect": " LTSpice "}})",
+                       spice::Dialect::Ltspice,
+                       {},
+                       true},
+        InitializeCase{
+            "dialect_number", R"({"initializationOptions": {"dialect": 2}})", spice::Dialect::Hspice, {}, true},
+        InitializeCase{"dialect_unknown",
+                       R"({"initializationOptions": {"dialect": "spectre"}})",
+                       spice::Dialect::Hspice,
+                       {},
+                       true},
+        InitializeCase{"wrapper_not_read",
+                       R"({"initializationOptions": {"netVane": {"dialect": "ltspice"}}})",
+                       spice::Dialect::Hspice,
+                       {},
+                       true}),
     [](const ::testing::TestParamInfo<InitializeCase>& info) { return std::string(info.param.name); });
 
 TEST(Initialize, AnswersExactlyTheAnnouncedCapabilities) {
@@ -160,10 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {{R"({"netVane": {"dialect": "ngspice"}})", {"dialect changed: hspice " + ARROW + " ngspice"}, true},
                     {R"({"netVane": {"dialect": "ngspice"}})", {}, false}},
                    spice::Dialect::Ngspice},
-        ConfigCase{"unknown_name_is_hspice",
-                   {{R"({"netVane": {"dialect": "ngspice"}})", {"dialect changed: hspice " + ARROW + " ngspice"}, true},
-                    {R"({"netVane": {"dialect": "nonsense"}})", {"dialect changed: ngspice " + ARROW + " hspice"}, true}},
-                   spice::Dialect::Hspice},
+        ConfigCase{
+            "unknown_name_is_hspice",
+            {{R"({"netVane": {"dialect": "ngspice"}})", {"dialect changed: hspice " + ARROW + " ngspice"}, true},
+             {R"({"netVane": {"dialect": "nonsense"}})", {"dialect changed: ngspice " + ARROW + " hspice"}, true}},
+            spice::Dialect::Hspice},
         ConfigCase{"settings_back_to_defaults",
                    {{R"({"netVane": {"dialect": "ltspice", "libraryPaths": ["/lib"]}})",
                      {"dialect changed: hspice " + ARROW + " ltspice"},
@@ -193,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConfigurationChange, WithoutOpenDocumentsOnlyLogs) {
     BackendFixture fixture;
-    fixture.backend.did_change_configuration({json::parse(R"({"netVane": {"dialect": "ngspice", "libraryPaths": ["a"]}})")});
+    fixture.backend.did_change_configuration(
+        {json::parse(R"({"netVane": {"dialect": "ngspice", "libraryPaths": ["a"]}})")});
     EXPECT_EQ(test_support::log_texts(fixture.outbox->messages()),
               std::vector<std::string>{"dialect changed: hspice " + ARROW + " ngspice"});
     EXPECT_TRUE(test_support::publications(fixture.outbox->messages()).empty());

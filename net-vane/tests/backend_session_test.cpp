@@ -17,8 +17,8 @@ namespace net_vane {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::Json;
 using test_support::change_params;
+using test_support::Json;
 using test_support::LspSession;
 using test_support::open_params;
 using test_support::range;
@@ -89,20 +89,20 @@ TEST(Session, OpeningPublishesEveryKindOfProblemAtOnce) {
     session.initialize(Json{{"include", {{"maxDepth", 2}}}});
     const std::string uri = uri_of(dir.path() / "top.sp");
     const std::string text =
-        "* top \xF0\x9F\x98\x80\n"   // 0
-        "&R1 a b 1k\n"               // 1 syntax error
-        ".subckt amp in out\n"       // 2
-        "R1 in out 1k\n"             // 3 duplicate
-        "R1 in out 2k\n"             // 4 duplicate
-        ".ends\n"                    // 5
-        ".ends\n"                    // 6 unbalanced
-        "X1 a b amp\n"               // 7
-        "X2 a b nothere\n"           // 8 unknown model
-        ".include missing.sp\n"      // 9 not found
-        ".include self.sp\n"         // 10 cycle inside self.sp
-        ".lib lib.sp nosection\n"    // 11 section not found
-        ".include folder\n"          // 12 not readable
-        ".include d1.sp\n";          // 13 too deep inside d2.sp
+        "* top \xF0\x9F\x98\x80\n"  // 0
+        "&R1 a b 1k\n"              // 1 syntax error
+        ".subckt amp in out\n"      // 2
+        "R1 in out 1k\n"            // 3 duplicate
+        "R1 in out 2k\n"            // 4 duplicate
+        ".ends\n"                   // 5
+        ".ends\n"                   // 6 unbalanced
+        "X1 a b amp\n"              // 7
+        "X2 a b nothere\n"          // 8 unknown model
+        ".include missing.sp\n"     // 9 not found
+        ".include self.sp\n"        // 10 cycle inside self.sp
+        ".lib lib.sp nosection\n"   // 11 section not found
+        ".include folder\n"         // 12 not readable
+        ".include d1.sp\n";         // 13 too deep inside d2.sp
     session.notify("textDocument/didOpen", open_params(uri, text, 17));
     // Published by the open handler itself, not by a delayed task: before the next answer.
     sync(session);
@@ -144,10 +144,9 @@ TEST(Session, IncrementalEditsCountUtf16Units) {
     ASSERT_TRUE(wait_publication(session, uri));
     // After the emoji (two units) "nothere" spans columns 9..16; the second edit of the same
     // notification is computed on the text that the first left.
-    session.notify("textDocument/didChange",
-                   change_params(uri, 2,
-                                 Json::array({range_edit(0, 4, 0, 4, "\xF0\x9F\x98\x80"),
-                                              range_edit(0, 9, 0, 16, "other")})));
+    session.notify("textDocument/didChange", change_params(uri, 2,
+                                                           Json::array({range_edit(0, 4, 0, 4, "\xF0\x9F\x98\x80"),
+                                                                        range_edit(0, 9, 0, 16, "other")})));
     const auto published = wait_publication(session, uri);
     ASSERT_TRUE(published.has_value());
     EXPECT_EQ((*published)["version"], 2);
@@ -163,9 +162,11 @@ TEST(Session, ABurstOfChangesGivesOneLatePublication) {
     const std::string uri = "untitled:burst";
     session.notify("textDocument/didOpen", open_params(uri, "R1 a b 1k\n", 1));
     ASSERT_TRUE(wait_publication(session, uri));
-    session.notify("textDocument/didChange", change_params(uri, 2, Json::array({range_edit(1, 0, 1, 0, "R1 c d 1k\n")})));
+    session.notify("textDocument/didChange",
+                   change_params(uri, 2, Json::array({range_edit(1, 0, 1, 0, "R1 c d 1k\n")})));
     std::this_thread::sleep_for(50ms);
-    session.notify("textDocument/didChange", change_params(uri, 3, Json::array({range_edit(2, 0, 2, 0, "R2 x y 1\n")})));
+    session.notify("textDocument/didChange",
+                   change_params(uri, 3, Json::array({range_edit(2, 0, 2, 0, "R2 x y 1\n")})));
     const auto last_change = std::chrono::steady_clock::now();
     const auto published = wait_publication(session, uri);
     ASSERT_TRUE(published.has_value());
@@ -183,7 +184,8 @@ TEST(Session, ClosingDuringTheDelayPublishesOnlyTheEmptyList) {
     const std::string uri = "untitled:closing";
     session.notify("textDocument/didOpen", open_params(uri, "R1 a b 1k\n", 1));
     ASSERT_TRUE(wait_publication(session, uri));
-    session.notify("textDocument/didChange", change_params(uri, 2, Json::array({range_edit(0, 0, 0, 0, "R1 q r 1\n")})));
+    session.notify("textDocument/didChange",
+                   change_params(uri, 2, Json::array({range_edit(0, 0, 0, 0, "R1 q r 1\n")})));
     session.notify("textDocument/didClose", Json{{"textDocument", {{"uri", uri}}}});
     const auto cleared = wait_publication(session, uri);
     ASSERT_TRUE(cleared.has_value());
@@ -200,7 +202,8 @@ TEST(Session, ShutdownOrExitDuringTheDelayPublishesNothing) {
         const std::string uri = "untitled:stop";
         session.notify("textDocument/didOpen", open_params(uri, "R1 a b 1k\n", 1));
         ASSERT_TRUE(wait_publication(session, uri));
-        session.notify("textDocument/didChange", change_params(uri, 2, Json::array({range_edit(0, 0, 0, 0, "R1 q r 1\n")})));
+        session.notify("textDocument/didChange",
+                       change_params(uri, 2, Json::array({range_edit(0, 0, 0, 0, "R1 q r 1\n")})));
         if (with_shutdown) {
             ASSERT_TRUE(session.request("shutdown", std::nullopt).has_value());
         }
@@ -254,11 +257,12 @@ TEST(Session, ExtractedModeIsAnnouncedBeforeTheDiagnostics) {
     for (const Json& message : all) {
         if (message.contains("method")) order.push_back(message["method"]);
     }
-    ASSERT_EQ(order, (std::vector<std::string>{"window/logMessage", "window/logMessage",
-                                               "textDocument/publishDiagnostics"}));
-    EXPECT_EQ(logs(session), (std::vector<std::string>{"net-vane ready (dialect=hspice)",
-                                                       "extracted analysis mode for untitled:large (35 bytes, threshold "
-                                                       "30) \xE2\x80\x94 instance indexing disabled"}));
+    ASSERT_EQ(order,
+              (std::vector<std::string>{"window/logMessage", "window/logMessage", "textDocument/publishDiagnostics"}));
+    EXPECT_EQ(logs(session),
+              (std::vector<std::string>{"net-vane ready (dialect=hspice)",
+                                        "extracted analysis mode for untitled:large (35 bytes, threshold "
+                                        "30) \xE2\x80\x94 instance indexing disabled"}));
     // The debounced analysis of a change says nothing more.
     session.notify("textDocument/didChange", change_params(uri, 2, Json::array()));
     ASSERT_TRUE(wait_publication(session, uri));
@@ -286,8 +290,8 @@ TEST(Session, AtMostTenThousandProblemsArePublishedAndTheRestCounted) {
         ASSERT_TRUE(published.has_value());
         const Json& diagnostics = (*published)["diagnostics"];
         ASSERT_EQ(diagnostics.size(), row.more ? 10001U : 10000U) << row.lines;
-        EXPECT_EQ(diagnostics[9999], diagnostic(range(9999, 0, 9999, 2), 2, "spice/duplicate-name",
-                                                 "duplicate component name 'R1'"));
+        EXPECT_EQ(diagnostics[9999],
+                  diagnostic(range(9999, 0, 9999, 2), 2, "spice/duplicate-name", "duplicate component name 'R1'"));
         if (row.more) {
             EXPECT_EQ(diagnostics[10000], diagnostic(range(10000, 0, 10000, 2), 3, std::nullopt, *row.more));
         }

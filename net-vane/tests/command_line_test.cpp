@@ -137,12 +137,9 @@ TEST(ParseCli, HelpAndVersionGoToStandardOutputWithStatus0) {
         bool is_format;
     };
     const std::vector<HelpCase> cases{
-        {{"--help"}, &PROGRAM_HELP_TEXTS, false},
-        {{"-h"}, &PROGRAM_HELP_TEXTS, false},
-        {{"help"}, &PROGRAM_HELP_TEXTS, false},
-        {{"--stdio", "help"}, &PROGRAM_HELP_TEXTS, false},
-        {{"format", "--help"}, &FORMAT_HELP_TEXTS, true},
-        {{"format", "a.sp", "-h"}, &FORMAT_HELP_TEXTS, true},
+        {{"--help"}, &PROGRAM_HELP_TEXTS, false},         {{"-h"}, &PROGRAM_HELP_TEXTS, false},
+        {{"help"}, &PROGRAM_HELP_TEXTS, false},           {{"--stdio", "help"}, &PROGRAM_HELP_TEXTS, false},
+        {{"format", "--help"}, &FORMAT_HELP_TEXTS, true}, {{"format", "a.sp", "-h"}, &FORMAT_HELP_TEXTS, true},
         {{"help", "format"}, &FORMAT_HELP_TEXTS, true},
     };
     for (const HelpCase& c : cases) {
@@ -157,9 +154,8 @@ TEST(ParseCli, HelpAndVersionGoToStandardOutputWithStatus0) {
         EXPECT_EQ(parsed.out.find("--version") == std::string::npos, c.is_format) << parsed.out;
     }
 
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--version"}, std::vector<std::string>{"-V"},
-          std::vector<std::string>{"--stdio", "-V"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, std::vector<std::string>{"-V"},
+                                                 std::vector<std::string>{"--stdio", "-V"}}) {
         const Parsed parsed = parse(args);
         ASSERT_TRUE(std::holds_alternative<CliExit>(parsed.result));
         EXPECT_EQ(std::get<CliExit>(parsed.result).status, 0);

@@ -32,9 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OffsetToPosition,
     testing::Values(OffsetCase{"empty", "", 0, {0, 0}}, OffsetCase{"empty_past_end", "", 9, {0, 0}},
                     OffsetCase{"carriage_return", "a\r\nb", 1, {0, 1}},
-                    OffsetCase{"before_newline", "a\r\nb", 2, {0, 2}},
-                    OffsetCase{"after_newline", "a\r\nb", 3, {1, 0}}, OffsetCase{"at_end", "a\r\nb", 4, {1, 1}},
-                    OffsetCase{"past_end", "a\r\nb", 100, {1, 1}}, OffsetCase{"after_final_newline", "x\n", 2, {1, 0}},
+                    OffsetCase{"before_newline", "a\r\nb", 2, {0, 2}}, OffsetCase{"after_newline", "a\r\nb", 3, {1, 0}},
+                    OffsetCase{"at_end", "a\r\nb", 4, {1, 1}}, OffsetCase{"past_end", "a\r\nb", 100, {1, 1}},
+                    OffsetCase{"after_final_newline", "x\n", 2, {1, 0}},
                     OffsetCase{"after_emoji", EMOJI_LINE, 4, {0, 2}}, OffsetCase{"after_b", EMOJI_LINE, 5, {0, 3}},
                     OffsetCase{"after_two_byte", EMOJI_LINE, 8, {1, 1}},
                     // Inside a character: counted as its start.
@@ -42,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                     OffsetCase{"inside_emoji_3", EMOJI_LINE, 3, {0, 0}},
                     OffsetCase{"inside_two_byte", EMOJI_LINE, 7, {1, 0}},
                     // Bytes that are no UTF-8 count one unit each and never stall the walk.
-                    OffsetCase{"invalid_bytes", "\xFF\xFE" "a", 3, {0, 3}}),
+                    OffsetCase{"invalid_bytes",
+                               "\xFF\xFE"
+                               "a",
+                               3,
+                               {0, 3}}),
     [](const testing::TestParamInfo<OffsetCase>& info) { return std::string(info.param.name); });
 
 struct PositionCase {
@@ -58,20 +62,20 @@ TEST_P(PositionToOffset, ConvertsAndClamps) {
     EXPECT_EQ(position_to_offset(GetParam().text, GetParam().position), GetParam().offset);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PositionToOffset,
-    testing::Values(PositionCase{"empty", "", {0, 0}, 0}, PositionCase{"empty_far", "", {3, 7}, 0},
-                    PositionCase{"column_past_crlf_line", "a\r\nb", {0, 5}, 2},
-                    PositionCase{"carriage_return_is_a_column", "a\r\nb", {0, 1}, 1},
-                    PositionCase{"line_past_end", "a\r\nb", {7, 0}, 4},
-                    PositionCase{"last_column", "a\r\nb", {1, 1}, 4},
-                    PositionCase{"empty_last_line", "x\n", {1, 0}, 2}, PositionCase{"beyond_last_line", "x\n", {2, 0}, 2},
-                    PositionCase{"after_emoji", EMOJI_LINE, {0, 2}, 4},
-                    PositionCase{"between_surrogates", EMOJI_LINE, {0, 1}, 5},
-                    PositionCase{"second_line", EMOJI_LINE, {1, 1}, 8},
-                    PositionCase{"huge_column", EMOJI_LINE, {1, 4294967295U}, 9},
-                    PositionCase{"huge_line", EMOJI_LINE, {4294967295U, 0}, 9}),
-    [](const testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PositionToOffset,
+                         testing::Values(PositionCase{"empty", "", {0, 0}, 0}, PositionCase{"empty_far", "", {3, 7}, 0},
+                                         PositionCase{"column_past_crlf_line", "a\r\nb", {0, 5}, 2},
+                                         PositionCase{"carriage_return_is_a_column", "a\r\nb", {0, 1}, 1},
+                                         PositionCase{"line_past_end", "a\r\nb", {7, 0}, 4},
+                                         PositionCase{"last_column", "a\r\nb", {1, 1}, 4},
+                                         PositionCase{"empty_last_line", "x\n", {1, 0}, 2},
+                                         PositionCase{"beyond_last_line", "x\n", {2, 0}, 2},
+                                         PositionCase{"after_emoji", EMOJI_LINE, {0, 2}, 4},
+                                         PositionCase{"between_surrogates", EMOJI_LINE, {0, 1}, 5},
+                                         PositionCase{"second_line", EMOJI_LINE, {1, 1}, 8},
+                                         PositionCase{"huge_column", EMOJI_LINE, {1, 4294967295U}, 9},
+                                         PositionCase{"huge_line", EMOJI_LINE, {4294967295U, 0}, 9}),
+                         [](const testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
 
 TEST(PositionRoundTrip, EveryCharacterBoundarySurvives) {
     const std::string text = "* " + std::string(GRIN) + "\r\nR1 a" + std::string(E_ACUTE) + " b 1k\n\nX1 " +
@@ -90,7 +94,8 @@ spice::NetlistDiagnostic diagnostic(std::string message, std::optional<std::stri
 
 TEST(ToLspDiagnostic, CarriesSeverityCodeAndMessage) {
     const std::string text = "R1 a b\n.include x.sp\n";
-    const auto error = to_lsp_diagnostic(text, diagnostic("syntax error", std::nullopt, {0, 2}, spice::Severity::Error));
+    const auto error =
+        to_lsp_diagnostic(text, diagnostic("syntax error", std::nullopt, {0, 2}, spice::Severity::Error));
     EXPECT_EQ(error.range, (lsp::Range{{0, 0}, {0, 2}}));
     EXPECT_EQ(error.severity, lsp::DiagnosticSeverity::Error);
     EXPECT_EQ(error.code, std::nullopt);
@@ -98,8 +103,8 @@ TEST(ToLspDiagnostic, CarriesSeverityCodeAndMessage) {
     EXPECT_FALSE(nlohmann::json(error).contains("code"));
     EXPECT_FALSE(nlohmann::json(error).contains("source"));
 
-    const auto warning = to_lsp_diagnostic(
-        text, diagnostic("include cycle", "spice/include-cycle", {16, 20}, spice::Severity::Warning));
+    const auto warning =
+        to_lsp_diagnostic(text, diagnostic("include cycle", "spice/include-cycle", {16, 20}, spice::Severity::Warning));
     EXPECT_EQ(warning.range, (lsp::Range{{1, 9}, {1, 13}}));
     EXPECT_EQ(warning.severity, lsp::DiagnosticSeverity::Warning);
     EXPECT_EQ(nlohmann::json(warning)["code"], "spice/include-cycle");

@@ -56,10 +56,10 @@ TEST(ReadRegularFile, GivesNothingForAnythingButARegularUtf8File) {
     ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
     fs::create_symlink(dir.path() / "fifo", dir.path() / "fifo-link");
 
-    for (const fs::path& path : {dir.path() / "latin1.sp", dir.path() / "sub", dir.path() / "fifo",
-                                 dir.path() / "fifo-link", dir.path() / "missing.sp", fs::path("/dev/zero"),
-                                 fs::path("/dev/null"), fs::path("/dev/stdin"), fs::path("/proc/self/fd/0"),
-                                 fs::path("/proc/self/status")}) {
+    for (const fs::path& path :
+         {dir.path() / "latin1.sp", dir.path() / "sub", dir.path() / "fifo", dir.path() / "fifo-link",
+          dir.path() / "missing.sp", fs::path("/dev/zero"), fs::path("/dev/null"), fs::path("/dev/stdin"),
+          fs::path("/proc/self/fd/0"), fs::path("/proc/self/status")}) {
         EXPECT_EQ(read_with_deadline(path), std::nullopt) << path;
     }
 }

@@ -45,8 +45,8 @@ std::vector<lsp::TextDocumentContentChangeEvent> random_changes(std::mt19937& ra
             std::swap(start, end);
         }
         if (descending && random() % 8 != 0) {
-            end = {std::min(end.line, last.line), end.line >= last.line ? std::min(end.character, last.character)
-                                                                        : end.character};
+            end = {std::min(end.line, last.line),
+                   end.line >= last.line ? std::min(end.character, last.character) : end.character};
             if (start.line > end.line || (start.line == end.line && start.character > end.character)) start = end;
             last = start;
         }

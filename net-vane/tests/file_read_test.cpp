@@ -66,7 +66,8 @@ TEST(ReadWholeFile, OnlyRegularFilesWhenAskedAndErrorsAsTheSystemGivesThem) {
     std::string text;
     EXPECT_EQ(read_whole_file("/dev/null", text, {.regular_only = true}), not_regular);
     EXPECT_EQ(read_whole_file(dir.path(), text, {.regular_only = true}), not_regular);
-    EXPECT_EQ(read_whole_file(dir.path() / "missing.sp", text), std::make_error_code(std::errc::no_such_file_or_directory));
+    EXPECT_EQ(read_whole_file(dir.path() / "missing.sp", text),
+              std::make_error_code(std::errc::no_such_file_or_directory));
     EXPECT_EQ(read_whole_file(dir.path(), text), std::make_error_code(std::errc::is_a_directory));
 }
 

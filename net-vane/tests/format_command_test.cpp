@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,10 +23,10 @@ namespace net_vane {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::OutputTarget;
 using test_support::ProcessResult;
 using test_support::read_file;
 using test_support::RunOptions;
-using test_support::OutputTarget;
 using test_support::TempDir;
 
 std::string formatted(std::string_view text) { return spice::format_document(text, spice::FormatOptions{}); }
@@ -271,12 +271,11 @@ protected:
         give_to_user(binary_);
         const ProcessResult probe = run_as_user({"--version"});
         if (probe.status != 0) {
-            GTEST_SKIP() << "cannot run net-vane as uid " << USER << " (status " << probe.status
-                         << "): " << probe.err;
+            GTEST_SKIP() << "cannot run net-vane as uid " << USER << " (status " << probe.status << "): " << probe.err;
         }
         if (!direct_) {
-            const ProcessResult id = test_support::run_process(setpriv_, {"--reuid=65534", "--regid=65534",
-                                                                    "--clear-groups", "/usr/bin/id", "-u"});
+            const ProcessResult id = test_support::run_process(
+                setpriv_, {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/id", "-u"});
             ASSERT_EQ(id.out, "65534\n") << "setpriv did not change the user";
         }
     }

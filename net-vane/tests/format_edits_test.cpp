@@ -23,8 +23,8 @@ TEST(DocumentEndPosition, CountsLineFeedsAndUtf16UnitsOfTheLastLine) {
         {"a\n", {1, 0}},
         {"a\r\nb\r\n", {2, 0}},  // "\r" is no line end
         {"a\n\r", {1, 1}},
-        {"x\n\xC3\xA9\xE2\x82\xAC", {1, 2}},         // two- and three-byte characters: one unit each
-        {"x\n\xF0\x9F\x98\x80z", {1, 3}},            // outside the BMP: two units
+        {"x\n\xC3\xA9\xE2\x82\xAC", {1, 2}},  // two- and three-byte characters: one unit each
+        {"x\n\xF0\x9F\x98\x80z", {1, 3}},     // outside the BMP: two units
     };
     for (const Case& c : cases) {
         EXPECT_EQ(document_end_position(c.text), c.end) << ::testing::PrintToString(c.text);

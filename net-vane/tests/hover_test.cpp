@@ -15,9 +15,9 @@ namespace net_vane {
 namespace {
 
 using test_support::DiskLoader;
-using test_support::TempDir;
 using test_support::offset_of;
 using test_support::symbols_of;
+using test_support::TempDir;
 
 TEST(LineAt, TakesTheLineAroundAnOffsetAndSurvivesStaleOffsets) {
     struct Case {
@@ -140,8 +140,7 @@ TEST(HoverMarkdown, PrefersTheReferenceEntryOfTheLineHead) {
     const spice::SymbolTable symbols = symbols_of(LOCAL);
     const std::size_t on_model_name = offset_of(LOCAL, "nch");
     const spice::HoverToken model{".model", {2, 8}, false};
-    const spice::ReferenceEntry* entry =
-        spice::lookup_token(spice::reference_store(), spice::Dialect::Ngspice, model);
+    const spice::ReferenceEntry* entry = spice::lookup_token(spice::reference_store(), spice::Dialect::Ngspice, model);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(hover_markdown(model, spice::Dialect::Ngspice, LOCAL, on_model_name, symbols, {}),
               spice::render_reference(*entry, spice::Dialect::Ngspice));

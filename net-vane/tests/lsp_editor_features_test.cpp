@@ -148,20 +148,19 @@ TEST_F(EditorFeatures, DefinitionFollowsIncludesLocalAndIncludedNames) {
         Json expected;
     };
     const Case cases[] = {
-        {0, 10, location(cells_, 0, 0, 0)},     // the include path: top of the file
-        {1, 16, location(models_, 1, 5, 7)},    // the section token: its header's name
-        {1, 9, location(models_, 0, 0, 0)},     // the library path
-        {4, 12, location(top_, 2, 7, 10)},      // a local .model
-        {9, 11, location(top_, 6, 8, 11)},      // a local .subckt
-        {10, 11, location(cells_, 1, 8, 12)},   // a subcircuit in the included file
-        {5, 11, location(models_, 2, 7, 10)},   // a model in the library section
-        {11, 8, location(top_, 11, 7, 14)},     // defined nowhere: the first reference
-        {9, 0, nullptr},                        // an element's own name
-        {12, 8, location(top_, 12, 7, 10)},     // a .param
+        {0, 10, location(cells_, 0, 0, 0)},    // the include path: top of the file
+        {1, 16, location(models_, 1, 5, 7)},   // the section token: its header's name
+        {1, 9, location(models_, 0, 0, 0)},    // the library path
+        {4, 12, location(top_, 2, 7, 10)},     // a local .model
+        {9, 11, location(top_, 6, 8, 11)},     // a local .subckt
+        {10, 11, location(cells_, 1, 8, 12)},  // a subcircuit in the included file
+        {5, 11, location(models_, 2, 7, 10)},  // a model in the library section
+        {11, 8, location(top_, 11, 7, 14)},    // defined nowhere: the first reference
+        {9, 0, nullptr},                       // an element's own name
+        {12, 8, location(top_, 12, 7, 10)},    // a .param
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(at("textDocument/definition", top_, c.line, c.character), c.expected)
-            << c.line << ":" << c.character;
+        EXPECT_EQ(at("textDocument/definition", top_, c.line, c.character), c.expected) << c.line << ":" << c.character;
     }
 }
 
@@ -180,8 +179,7 @@ TEST_F(EditorFeatures, ReferencesAndSymbolsOfADocument) {
     EXPECT_EQ(at("textDocument/references", uri, 4, 8, {{"context", {{"includeDeclaration", false}}}}), uses);
     EXPECT_EQ(at("textDocument/references", uri, 5, 12, {{"context", {{"includeDeclaration", true}}}}),
               with_definitions);
-    EXPECT_EQ(at("textDocument/references", uri, 4, 0, {{"context", {{"includeDeclaration", true}}}}),
-              Json::array());
+    EXPECT_EQ(at("textDocument/references", uri, 4, 0, {{"context", {{"includeDeclaration", true}}}}), Json::array());
 
     const Json symbols = result("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
     ASSERT_TRUE(symbols.is_array());

@@ -132,8 +132,8 @@ TEST(LspJsonParse, AcceptsAndBuildsWhatTheLibraryDoes) {
 
 TEST(LspJsonParse, EveryStopIsFoundWhereverItFallsInAWord) {
     // A stop after k plain bytes, for k across two words and the tail after them.
-    const std::vector<std::string> stops{"\\n", "\\\"", "\\\\", "\\u00e9", "\xC3\xA9", "\xF0\x9F\x98\x80",
-                                         "\x7F", "\x01",  "\x1F",   "\xC3",     "\"",       "\x80"};
+    const std::vector<std::string> stops{"\\n",  "\\\"", "\\\\", "\\u00e9", "\xC3\xA9", "\xF0\x9F\x98\x80",
+                                         "\x7F", "\x01", "\x1F", "\xC3",    "\"",       "\x80"};
     for (const std::string& stop : stops) {
         for (std::size_t k = 0; k <= 17; ++k) {
             const std::string text = "[\"" + std::string(k, 'a') + stop + std::string(17 - k, 'b') + "\"]";
@@ -181,7 +181,8 @@ TEST(LspJsonParse, NestingIsBoundedWhereverItHides) {
 TEST(LspJsonParse, ALongTextWithEscapesReadsBackWhole) {
     std::string text;
     for (int line = 0; line < 20000; ++line) {
-        text += "M" + std::to_string(line) + " d g s b nch w=1u \"q\" \\ \t\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\r\n";
+        text +=
+            "M" + std::to_string(line) + " d g s b nch w=1u \"q\" \\ \t\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\r\n";
     }
     text += '\x01';
     const std::string body = Json{{"text", text}}.dump();

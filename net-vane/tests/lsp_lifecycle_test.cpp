@@ -21,9 +21,7 @@ Json open_params(int version = 1, const std::string& text = "R1 a b 1k\nX1 a b m
     return Json{{"textDocument", {{"uri", URI}, {"languageId", "spice"}, {"version", version}, {"text", text}}}};
 }
 
-Json position_params() {
-    return Json{{"textDocument", {{"uri", URI}}}, {"position", {{"line", 0}, {"character", 0}}}};
-}
+Json position_params() { return Json{{"textDocument", {{"uri", URI}}}, {"position", {{"line", 0}, {"character", 0}}}}; }
 
 Json symbol_params() { return Json{{"textDocument", {{"uri", URI}}}}; }
 
@@ -35,8 +33,7 @@ TEST(LspLifecycle, InitializeAnswersTheCapabilitiesAndInitializedLogsReady) {
     LspSession session;
     const std::optional<Json> answer = session.initialize();
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->at("result"),
-              Json::parse(R"({"capabilities":{"textDocumentSync":{"openClose":true,"change":2},
+    EXPECT_EQ(answer->at("result"), Json::parse(R"({"capabilities":{"textDocumentSync":{"openClose":true,"change":2},
                   "hoverProvider":true,"definitionProvider":true,"referencesProvider":true,
                   "documentSymbolProvider":true,"documentFormattingProvider":true,
                   "documentRangeFormattingProvider":true},
@@ -70,9 +67,8 @@ TEST(LspLifecycle, InitializedStateRefusesWhatTheProtocolForbids) {
     ASSERT_TRUE(session.initialize());
     EXPECT_EQ(error_of(session.request("initialize", Json{{"capabilities", Json::object()}})),
               error(-32600, "Invalid request"));
-    EXPECT_EQ(error_of(session.request("textDocument/completion",
-                                       Json{{"textDocument", {{"uri", URI}}},
-                                            {"position", {{"line", 0}, {"character", 0}}}})),
+    EXPECT_EQ(error_of(session.request("textDocument/completion", Json{{"textDocument", {{"uri", URI}}},
+                                                                       {"position", {{"line", 0}, {"character", 0}}}})),
               error(-32601, "Method not found"));
     EXPECT_EQ(error_of(session.request("custom/unknown")),
               (Json{{"code", -32601}, {"message", "Method not found"}, {"data", "custom/unknown"}}));
@@ -111,9 +107,8 @@ TEST(LspLifecycle, AfterShutdownRequestsAreRefusedAndChangesIgnored) {
 
     EXPECT_EQ(error_of(session.request("textDocument/hover", position_params())), error(-32600, "Invalid request"));
     EXPECT_EQ(error_of(session.request("shutdown", std::nullopt)), error(-32600, "Invalid request"));
-    session.notify("textDocument/didChange",
-                   Json{{"textDocument", {{"uri", URI}, {"version", 2}}},
-                        {"contentChanges", Json::array({{{"text", "R2 a b 1k\n"}}})}});
+    session.notify("textDocument/didChange", Json{{"textDocument", {{"uri", URI}, {"version", 2}}},
+                                                  {"contentChanges", Json::array({{{"text", "R2 a b 1k\n"}}})}});
     // Long enough for a debounced analysis of the change to have published, had it been handled.
     EXPECT_FALSE(session.wait_notification("textDocument/publishDiagnostics", 600ms));
     session.notify("exit", std::nullopt);
@@ -142,9 +137,8 @@ TEST(LspLifecycle, DiagnosticsOfADebouncedAnalysisAfterExitAreNotPublished) {
     ASSERT_TRUE(session.initialize());
     session.notify("textDocument/didOpen", open_params(1));
     ASSERT_TRUE(session.wait_notification("textDocument/publishDiagnostics"));
-    session.notify("textDocument/didChange",
-                   Json{{"textDocument", {{"uri", URI}, {"version", 2}}},
-                        {"contentChanges", Json::array({{{"text", "R2 a b 1k\n"}}})}});
+    session.notify("textDocument/didChange", Json{{"textDocument", {{"uri", URI}, {"version", 2}}},
+                                                  {"contentChanges", Json::array({{{"text", "R2 a b 1k\n"}}})}});
     session.notify("exit", std::nullopt);
     EXPECT_FALSE(session.wait_notification("textDocument/publishDiagnostics", 600ms));
     session.close_stdin();

@@ -22,12 +22,12 @@ using test_support::LspSession;
 using test_support::TempDir;
 
 constexpr std::string_view TOP_FILE =
-    ".include lib.sp\n"      // 0
-    ".include later.sp\n"    // 1
-    ".include found.sp\n"    // 2
-    "M1 d g s b nch\n"       // 3
-    "X1 a b late\n"          // 4
-    "X2 a b far\n";          // 5
+    ".include lib.sp\n"    // 0
+    ".include later.sp\n"  // 1
+    ".include found.sp\n"  // 2
+    "M1 d g s b nch\n"     // 3
+    "X1 a b late\n"        // 4
+    "X2 a b far\n";        // 5
 
 // What an editor has: open texts and settings. Applied whole to a new session, or change by
 // change to a running one.
@@ -37,8 +37,9 @@ struct EditorState {
 };
 
 void open_document(LspSession& session, const std::string& uri, const std::string& text, int version) {
-    session.notify("textDocument/didOpen",
-                   Json{{"textDocument", {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}});
+    session.notify(
+        "textDocument/didOpen",
+        Json{{"textDocument", {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}});
     ASSERT_TRUE(session.wait_notification("textDocument/publishDiagnostics", LspSession::DEFAULT_TIMEOUT,
                                           [&](const Json& m) { return m["params"]["uri"] == uri; }));
 }
@@ -52,14 +53,13 @@ Json navigation_answers(LspSession& session, const std::string& uri) {
             session.request("textDocument/definition", Json{{"textDocument", {{"uri", uri}}}, {"position", position}})
                 .value_or(Json())["result"]);
         answers.push_back(session
-                              .request("textDocument/references",
-                                       Json{{"textDocument", {{"uri", uri}}},
-                                            {"position", position},
-                                            {"context", {{"includeDeclaration", true}}}})
+                              .request("textDocument/references", Json{{"textDocument", {{"uri", uri}}},
+                                                                       {"position", position},
+                                                                       {"context", {{"includeDeclaration", true}}}})
                               .value_or(Json())["result"]);
     }
-    answers.push_back(
-        session.request("textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}}).value_or(Json())["result"]);
+    answers.push_back(session.request("textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}})
+                          .value_or(Json())["result"]);
     return answers;
 }
 
@@ -97,8 +97,7 @@ TEST(NavigationFreshness, AnswersAreThoseOfAFreshAnalysisAfterEveryChange) {
     };
     const Step steps[] = {
         {"nothing changes", [] {}},
-        {"an included file is rewritten on disk",
-         [&] { dir.write("lib.sp", "* moved\n\n.model nch nmos level=2\n"); }},
+        {"an included file is rewritten on disk", [&] { dir.write("lib.sp", "* moved\n\n.model nch nmos level=2\n"); }},
         {"a missing include appears", [&] { dir.write("later.sp", ".subckt late x y\n.ends\n"); }},
         {"a library path is configured",
          [&] {

@@ -78,28 +78,28 @@ TEST(LspProtocol, MissingAndMistypedMembersAreNamed) {
               "invalid type: string \"u\", expected struct TextDocumentItem");
     EXPECT_EQ(decode_error<HoverParams>(Json::array()), "invalid type: sequence, expected struct HoverParams");
     EXPECT_EQ(decode_error<ReferenceParams>(position_params(0, 0)), "missing field `context`");
-    EXPECT_EQ(decode_error<DocumentFormattingParams>(
-                  Json{{"textDocument", {{"uri", "u"}}}, {"options", {{"tabSize", 2}}}}),
-              "missing field `insertSpaces`");
+    EXPECT_EQ(
+        decode_error<DocumentFormattingParams>(Json{{"textDocument", {{"uri", "u"}}}, {"options", {{"tabSize", 2}}}}),
+        "missing field `insertSpaces`");
     EXPECT_EQ(decode_error<DocumentFormattingParams>(
                   Json{{"textDocument", {{"uri", "u"}}}, {"options", {{"tabSize", 2}, {"insertSpaces", 1}}}}),
               "invalid type: integer `1`, expected a boolean");
     EXPECT_EQ(decode_error<DidChangeConfigurationParams>(Json::object()), "missing field `settings`");
-    EXPECT_EQ(decode_error<DidChangeWatchedFilesParams>(Json{{"changes", {{{"uri", "u"}}}}}),
-              "missing field `type`");
+    EXPECT_EQ(decode_error<DidChangeWatchedFilesParams>(Json{{"changes", {{{"uri", "u"}}}}}), "missing field `type`");
     EXPECT_EQ(decode_error<DidChangeTextDocumentParams>(
                   Json{{"textDocument", {{"uri", "u"}, {"version", 1}}}, {"contentChanges", {{{"range", 5}}}}}),
               "invalid type: integer `5`, expected struct Range");
 }
 
 TEST(LspProtocol, ChangeEventsKeepOptionalRangesAndIgnoreUnknownMembers) {
-    const Json params{{"textDocument", {{"uri", "u"}, {"version", 2}, {"extra", true}}},
-                      {"contentChanges",
-                       {{{"text", "whole"}},
-                        {{"range", nullptr}, {"text", "also whole"}},
-                        {{"range", {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 3}, {"character", 4}}}}},
-                         {"rangeLength", 9},
-                         {"text", "x"}}}}};
+    const Json params{
+        {"textDocument", {{"uri", "u"}, {"version", 2}, {"extra", true}}},
+        {"contentChanges",
+         {{{"text", "whole"}},
+          {{"range", nullptr}, {"text", "also whole"}},
+          {{"range", {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 3}, {"character", 4}}}}},
+           {"rangeLength", 9},
+           {"text", "x"}}}}};
     DidChangeTextDocumentParams decoded;
     std::string error;
     ASSERT_TRUE(from_json(params, decoded, error)) << error;
@@ -145,7 +145,8 @@ TEST(LspProtocol, EncodedRecordsCarryOnlyTheirMembers) {
               (Json{{"uri", "file:///a"}, {"diagnostics", Json::array()}}));
     EXPECT_EQ(Json(PublishDiagnosticsParams{"file:///a", {}, -5}),
               (Json{{"uri", "file:///a"}, {"diagnostics", Json::array()}, {"version", -5}}));
-    EXPECT_EQ(Json(Hover{{"markdown", "x"}, std::nullopt}), (Json{{"contents", {{"kind", "markdown"}, {"value", "x"}}}}));
+    EXPECT_EQ(Json(Hover{{"markdown", "x"}, std::nullopt}),
+              (Json{{"contents", {{"kind", "markdown"}, {"value", "x"}}}}));
     EXPECT_EQ(Json(TextEdit{range, "new"}), (Json{{"range", range_json}, {"newText", "new"}}));
     EXPECT_EQ(Json(Location{"file:///b", range}), (Json{{"uri", "file:///b"}, {"range", range_json}}));
 }

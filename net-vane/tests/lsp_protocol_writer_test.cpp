@@ -18,9 +18,7 @@ namespace {
 using Json = nlohmann::json;
 using namespace std::string_literals;
 
-std::string library_dump(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string library_dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 template <typename T>
 std::string written(const T& value) {
@@ -71,8 +69,9 @@ TEST(LspProtocolWriter, StringsAreEscapedAsTheLibraryDoes) {
 }
 
 TEST(LspProtocolWriter, NumbersAreWrittenAsTheLibraryDoes) {
-    for (const std::int64_t value : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{42},
-                                     std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+    for (const std::int64_t value :
+         {std::int64_t{0}, std::int64_t{-1}, std::int64_t{42}, std::numeric_limits<std::int64_t>::min(),
+          std::numeric_limits<std::int64_t>::max()}) {
         std::string out;
         JsonWriter(out).number(value);
         EXPECT_EQ(out, library_dump(Json(value)));
@@ -92,7 +91,8 @@ TEST(LspProtocolWriter, RecordsAreWrittenAsTheLibraryDumpsThem) {
 
         DocumentSymbol outline{text, SymbolKind::Namespace, range, Range{{3, 7}, {3, 9}}, {}};
         outline.children.push_back(DocumentSymbol{text + "child", SymbolKind::Field, range, range, {}});
-        outline.children.push_back(DocumentSymbol{"", SymbolKind::Class, range, range, {DocumentSymbol{text, SymbolKind::Variable, range, range, {}}}});
+        outline.children.push_back(DocumentSymbol{
+            "", SymbolKind::Class, range, range, {DocumentSymbol{text, SymbolKind::Variable, range, range, {}}}});
         const std::optional<std::vector<DocumentSymbol>> symbols = std::vector<DocumentSymbol>{outline, outline};
         EXPECT_EQ(written(symbols), library_dump(Json(*symbols)));
 
@@ -101,11 +101,13 @@ TEST(LspProtocolWriter, RecordsAreWrittenAsTheLibraryDumpsThem) {
         EXPECT_EQ(written(Hover{{"markdown", text}, range}), library_dump(Json(Hover{{"markdown", text}, range})));
         EXPECT_EQ(written(Hover{{"plaintext", text}, std::nullopt}),
                   library_dump(Json(Hover{{"plaintext", text}, std::nullopt})));
-        EXPECT_EQ(written(std::vector<TextEdit>{{range, text}}), library_dump(Json(std::vector<TextEdit>{{range, text}})));
+        EXPECT_EQ(written(std::vector<TextEdit>{{range, text}}),
+                  library_dump(Json(std::vector<TextEdit>{{range, text}})));
         EXPECT_EQ(written(LogMessageParams{MessageType::Info, text}),
                   library_dump(Json(LogMessageParams{MessageType::Info, text})));
 
-        for (const std::optional<std::int32_t> version : {std::optional<std::int32_t>{}, std::optional<std::int32_t>{-5}}) {
+        for (const std::optional<std::int32_t> version :
+             {std::optional<std::int32_t>{}, std::optional<std::int32_t>{-5}}) {
             const PublishDiagnosticsParams published{text, {with_code, without_code}, version};
             EXPECT_EQ(written(published), library_dump(Json(published)));
         }
@@ -127,21 +129,25 @@ TEST(LspProtocolWriter, MessagesAreWrittenAsTheLibraryDumpsThem) {
     const std::vector<Location> locations{{"file:///caf\xC3\xA9.sp", Range{{1, 2}, {1, 5}}}};
     for (const RequestId& id : {RequestId{std::int64_t{-3}}, RequestId{"id \"\xC3\xA9\" \x01"}}) {
         const Json json_id = std::holds_alternative<std::int64_t>(id) ? Json(std::get<std::int64_t>(id))
-                                                                        : Json(std::get<std::string>(id));
+                                                                      : Json(std::get<std::string>(id));
         EXPECT_EQ(result_response(id, std::optional<std::vector<Location>>(locations)),
                   library_dump(Json{{"jsonrpc", "2.0"}, {"result", locations}, {"id", json_id}}));
         EXPECT_EQ(result_response(id, std::optional<Location>()),
                   library_dump(Json{{"jsonrpc", "2.0"}, {"result", nullptr}, {"id", json_id}}));
-        EXPECT_EQ(error_response(id, ErrorCode::MethodNotFound, "Method not found", "$/custom\xC3"),
-                  library_dump(Json{{"jsonrpc", "2.0"},
-                                    {"error", {{"code", -32601}, {"message", "Method not found"}, {"data", "$/custom\xC3"}}},
-                                    {"id", json_id}}));
+        EXPECT_EQ(
+            error_response(id, ErrorCode::MethodNotFound, "Method not found", "$/custom\xC3"),
+            library_dump(Json{{"jsonrpc", "2.0"},
+                              {"error", {{"code", -32601}, {"message", "Method not found"}, {"data", "$/custom\xC3"}}},
+                              {"id", json_id}}));
     }
     EXPECT_EQ(error_response(std::nullopt, ErrorCode::ParseError, "Parse error"),
-              library_dump(Json{{"jsonrpc", "2.0"}, {"error", {{"code", -32700}, {"message", "Parse error"}}}, {"id", nullptr}}));
-    const PublishDiagnosticsParams published{"file:///a.sp", {Diagnostic{Range{}, DiagnosticSeverity::Error, std::nullopt, "syntax error"}}, 4};
-    EXPECT_EQ(notification_message("textDocument/publishDiagnostics", published),
-              library_dump(Json{{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", published}}));
+              library_dump(Json{
+                  {"jsonrpc", "2.0"}, {"error", {{"code", -32700}, {"message", "Parse error"}}}, {"id", nullptr}}));
+    const PublishDiagnosticsParams published{
+        "file:///a.sp", {Diagnostic{Range{}, DiagnosticSeverity::Error, std::nullopt, "syntax error"}}, 4};
+    EXPECT_EQ(
+        notification_message("textDocument/publishDiagnostics", published),
+        library_dump(Json{{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", published}}));
 }
 
 }  // namespace

@@ -89,9 +89,8 @@ struct Served {
 Served start() {
     Served served;
     served.session = LspSession::in_process([outcome = served.outcome](int in_fd, int out_fd) {
-        *outcome = serve(in_fd, out_fd, [](ProtocolClient client) {
-            return std::make_shared<ScriptedHandler>(std::move(client));
-        });
+        *outcome = serve(in_fd, out_fd,
+                         [](ProtocolClient client) { return std::make_shared<ScriptedHandler>(std::move(client)); });
     });
     return served;
 }
@@ -116,11 +115,11 @@ Json error(Json id, int code, const std::string& text) {
     return Json{{"jsonrpc", "2.0"}, {"id", std::move(id)}, {"error", {{"code", code}, {"message", text}}}};
 }
 
-Json result(Json id, Json value) { return Json{{"jsonrpc", "2.0"}, {"id", std::move(id)}, {"result", std::move(value)}}; }
-
-Json called(const std::string& what) {
-    return notification("window/logMessage", Json{{"type", 3}, {"message", what}});
+Json result(Json id, Json value) {
+    return Json{{"jsonrpc", "2.0"}, {"id", std::move(id)}, {"result", std::move(value)}};
 }
+
+Json called(const std::string& what) { return notification("window/logMessage", Json{{"type", 3}, {"message", what}}); }
 
 Json published(const std::string& uri, int version) {
     return notification("textDocument/publishDiagnostics",
@@ -131,16 +130,15 @@ const Json HOVER_PARAMS{{"textDocument", {{"uri", "file:///a.sp"}}}, {"position"
 const Json OPEN_PARAMS{
     {"textDocument", {{"uri", "file:///a.sp"}, {"languageId", "spice"}, {"version", 3}, {"text", "R1 a b 1\n"}}}};
 
-const Json INITIALIZE_RESULT{
-    {"capabilities",
-     {{"textDocumentSync", {{"openClose", false}, {"change", 0}}},
-      {"hoverProvider", false},
-      {"definitionProvider", false},
-      {"referencesProvider", false},
-      {"documentSymbolProvider", false},
-      {"documentFormattingProvider", false},
-      {"documentRangeFormattingProvider", false}}},
-    {"serverInfo", {{"name", "scripted"}}}};
+const Json INITIALIZE_RESULT{{"capabilities",
+                              {{"textDocumentSync", {{"openClose", false}, {"change", 0}}},
+                               {"hoverProvider", false},
+                               {"definitionProvider", false},
+                               {"referencesProvider", false},
+                               {"documentSymbolProvider", false},
+                               {"documentFormattingProvider", false},
+                               {"documentRangeFormattingProvider", false}}},
+                             {"serverInfo", {{"name", "scripted"}}}};
 
 // Sends the messages in one go, ends the input and returns what came back.
 std::vector<Json> transcript(const std::vector<Json>& messages, ServeOutcome* outcome_out = nullptr) {
@@ -165,7 +163,7 @@ TEST(LspServer, BeforeInitializeRequestsAreRefusedAndNotificationsIgnored) {
         request(1, "textDocument/hover", HOVER_PARAMS),
         notification("textDocument/didOpen", OPEN_PARAMS),
         request(2, "textDocument/didOpen", OPEN_PARAMS),  // a notification with an id
-        request(3, "textDocument/completion"),           // known, not implemented
+        request(3, "textDocument/completion"),            // known, not implemented
         request(4, "shutdown", std::nullopt),
         request(5, "no/such"),
         request(6, "$/no.such"),
@@ -176,7 +174,9 @@ TEST(LspServer, BeforeInitializeRequestsAreRefusedAndNotificationsIgnored) {
         error(2, -32002, "Server not initialized"),
         error(3, -32002, "Server not initialized"),
         error(4, -32002, "Server not initialized"),
-        Json{{"jsonrpc", "2.0"}, {"id", 5}, {"error", {{"code", -32601}, {"message", "Method not found"}, {"data", "no/such"}}}},
+        Json{{"jsonrpc", "2.0"},
+             {"id", 5},
+             {"error", {{"code", -32601}, {"message", "Method not found"}, {"data", "no/such"}}}},
         Json{{"jsonrpc", "2.0"},
              {"id", 6},
              {"error", {{"code", -32601}, {"message", "Method not found"}, {"data", "$/no.such"}}}},
@@ -201,10 +201,11 @@ TEST(LspServer, InitializedStateRoutesAndRefusesWhatTheLifeCycleForbids) {
         request(8, "textDocument/completion", std::nullopt),
         notification("textDocument/didSave", Json::object()),
         notification("textDocument/didChange"),  // no params: dropped
-        notification("textDocument/didChange", Json{{"textDocument", {{"uri", "u"}, {"version", 9}}},
-                                                    {"contentChanges", Json::array()}}),
+        notification("textDocument/didChange",
+                     Json{{"textDocument", {{"uri", "u"}, {"version", 9}}}, {"contentChanges", Json::array()}}),
         request(9, "textDocument/references",
-                Json{{"textDocument", {{"uri", "u"}}}, {"position", {{"line", 0}, {"character", 0}}},
+                Json{{"textDocument", {{"uri", "u"}}},
+                     {"position", {{"line", 0}, {"character", 0}}},
                      {"context", {{"includeDeclaration", true}}}}),
         request(10, "textDocument/formatting",
                 Json{{"textDocument", {{"uri", "u"}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}}),
@@ -214,8 +215,8 @@ TEST(LspServer, InitializedStateRoutesAndRefusesWhatTheLifeCycleForbids) {
                      Json{{"changes", Json::array({{{"uri", "file:///x"}, {"type", 2}}})}}),
         request(12, "shutdown", std::nullopt),
         request(13, "textDocument/hover", HOVER_PARAMS),
-        notification("textDocument/didChange", Json{{"textDocument", {{"uri", "u"}, {"version", 10}}},
-                                                    {"contentChanges", Json::array()}}),
+        notification("textDocument/didChange",
+                     Json{{"textDocument", {{"uri", "u"}, {"version", 10}}}, {"contentChanges", Json::array()}}),
         request(14, "shutdown"),
         request("fifteen", "$/after.shutdown"),  // unknown, so answered in this state too
         notification("$/progress"),
@@ -229,8 +230,9 @@ TEST(LspServer, InitializedStateRoutesAndRefusesWhatTheLifeCycleForbids) {
         published("file:///a.sp", 3),
         error(3, -32600, "Invalid request"),
         called("hover 4:7"),
-        result(4, Json{{"contents", {{"kind", "markdown"}, {"value", "text"}}},
-                       {"range", {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 1}, {"character", 3}}}}}}),
+        result(4,
+               Json{{"contents", {{"kind", "markdown"}, {"value", "text"}}},
+                    {"range", {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 1}, {"character", 3}}}}}}),
         error(5, -32602, "Missing params field"),
         error(6, -32602, "missing field `position`"),
         error(7, -32601, "Method not found"),
@@ -272,8 +274,8 @@ TEST(LspServer, UndecodableInputIsAnsweredOnceAndEndsServing) {
         {"not utf-8", test_support::frame("{\"jsonrpc\":\"2.0\",\"method\":\"\xC3\x28\"}"), -32700},
         {"too deep", test_support::frame(std::string(129, '[') + std::string(129, ']')), -32700},
         {"lower-case name", "content-length: 2\r\n\r\n{}", -32700},
-        {"three fields", "Content-Length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\nX: y\r\n\r\n{}",
-         -32700},
+        {"three fields",
+         "Content-Length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\nX: y\r\n\r\n{}", -32700},
         {"truncated body", "Content-Length: 10\r\n\r\n{}", -32700},
     };
     for (const Case& c : cases) {
@@ -310,14 +312,10 @@ const Json PAUSED_OPEN{
 
 TEST(LspServer, WaitingCancellationAnswersCanceled) {
     std::vector<Json> answers = transcript({
-        request(1, "initialize"),
-        notification("textDocument/didOpen", PAUSED_OPEN),
-        request(2, "textDocument/hover", HOVER_PARAMS),
-        request("three", "textDocument/hover", HOVER_PARAMS),
-        request(4, "textDocument/hover", HOVER_PARAMS),
-        notification("$/cancelRequest", Json{{"id", 2}}),
-        notification("$/cancelRequest", Json{{"id", "three"}}),
-        notification("$/cancelRequest", Json{{"id", 99}}),
+        request(1, "initialize"), notification("textDocument/didOpen", PAUSED_OPEN),
+        request(2, "textDocument/hover", HOVER_PARAMS), request("three", "textDocument/hover", HOVER_PARAMS),
+        request(4, "textDocument/hover", HOVER_PARAMS), notification("$/cancelRequest", Json{{"id", 2}}),
+        notification("$/cancelRequest", Json{{"id", "three"}}), notification("$/cancelRequest", Json{{"id", 99}}),
         notification("$/cancelRequest", Json{{"id", "4"}}),  // another id than the number 4
     });
     const std::vector<Json> expected{
@@ -328,8 +326,9 @@ TEST(LspServer, WaitingCancellationAnswersCanceled) {
         error(2, -32800, "Canceled"),
         error("three", -32800, "Canceled"),
         called("hover 4:7"),
-        result(4, Json{{"contents", {{"kind", "markdown"}, {"value", "text"}}},
-                       {"range", {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 1}, {"character", 3}}}}}}),
+        result(4,
+               Json{{"contents", {{"kind", "markdown"}, {"value", "text"}}},
+                    {"range", {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 1}, {"character", 3}}}}}}),
     };
     EXPECT_EQ(answers, expected);
 }
@@ -351,8 +350,9 @@ TEST(LspServer, RequestsBeforeExitAreAnsweredInOrderAndNothingIsHandledAfterIt) 
         called("did_open file:///p.sp"),
         published("file:///p.sp", 1),
         called("hover 4:7"),
-        result(2, Json{{"contents", {{"kind", "markdown"}, {"value", "text"}}},
-                       {"range", {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 1}, {"character", 3}}}}}}),
+        result(2,
+               Json{{"contents", {{"kind", "markdown"}, {"value", "text"}}},
+                    {"range", {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 1}, {"character", 3}}}}}}),
         called("shutdown"),
         result(3, nullptr),
     };
@@ -387,7 +387,8 @@ TEST(LspServer, ClientGatesDiagnosticsOnTheStateAndLogsAlways) {
         return true;
     });
     const ProtocolClient client(connection);
-    const std::vector<Diagnostic> diagnostics{Diagnostic{Range{{0, 1}, {0, 2}}, DiagnosticSeverity::Warning, "spice/x", "m"}};
+    const std::vector<Diagnostic> diagnostics{
+        Diagnostic{Range{{0, 1}, {0, 2}}, DiagnosticSeverity::Warning, "spice/x", "m"}};
     const std::vector<std::pair<ConnectionState, bool>> states{{ConnectionState::NotInitialized, false},
                                                                {ConnectionState::Initializing, false},
                                                                {ConnectionState::Initialized, true},
@@ -403,13 +404,12 @@ TEST(LspServer, ClientGatesDiagnosticsOnTheStateAndLogsAlways) {
             EXPECT_EQ(Json::parse(bodies[0]),
                       notification("textDocument/publishDiagnostics",
                                    Json{{"uri", "file:///a"},
-                                        {"diagnostics",
-                                         Json::array({{{"range",
-                                                        {{"start", {{"line", 0}, {"character", 1}}},
-                                                         {"end", {{"line", 0}, {"character", 2}}}}},
-                                                       {"severity", 2},
-                                                       {"code", "spice/x"},
-                                                       {"message", "m"}}})}}));
+                                        {"diagnostics", Json::array({{{"range",
+                                                                       {{"start", {{"line", 0}, {"character", 1}}},
+                                                                        {"end", {{"line", 0}, {"character", 2}}}}},
+                                                                      {"severity", 2},
+                                                                      {"code", "spice/x"},
+                                                                      {"message", "m"}}})}}));
         }
         EXPECT_EQ(Json::parse(bodies.back()), called("hello"));
     }

@@ -15,8 +15,7 @@ using test_support::Json;
 using test_support::LspSession;
 using namespace std::chrono_literals;
 
-const std::string INITIALIZE_BODY =
-    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})";
+const std::string INITIALIZE_BODY = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})";
 
 Json error_answer(int code, const char* message) {
     return Json{{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", code}, {"message", message}}}};
@@ -47,11 +46,12 @@ TEST(LspTransport, UndecodableInputIsAnsweredOnceWithANullIdAndEndsServing) {
     const std::vector<Case> cases{
         {"lower-case content-length", "content-length: 2\r\n\r\n{}", -32700},
         {"no content-length", "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n{}", -32700},
-        {"charset in capitals", "Content-Length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=UTF-8\r\n\r\n{}",
-         -32700},
+        {"charset in capitals",
+         "Content-Length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=UTF-8\r\n\r\n{}", -32700},
         {"no charset", "Content-Length: 2\r\nContent-Type: application/vscode-jsonrpc\r\n\r\n{}", -32700},
         {"three fields",
-         "Content-Length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\nX-Extra: 1\r\n\r\n{}", -32700},
+         "Content-Length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\nX-Extra: 1\r\n\r\n{}",
+         -32700},
         {"minus sign", "Content-Length: -2\r\n\r\n{}", -32700},
         {"bare line feeds", "Content-Length: 2\n\n{}", -32700},
         {"body of an empty object", frame("{}"), -32600},
@@ -72,7 +72,8 @@ TEST(LspTransport, UndecodableInputIsAnsweredOnceWithANullIdAndEndsServing) {
 TEST(LspTransport, FaultsBehindALongStringAreStillParseErrors) {
     const std::string run(1 << 20, 'x');
     const auto params_text = [&](const std::string& inside) {
-        return frame(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"t":")" + run + inside + run + "\"}}");
+        return frame(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"t":")" + run + inside + run +
+                     "\"}}");
     };
     struct Case {
         const char* name;
@@ -90,9 +91,8 @@ TEST(LspTransport, FaultsBehindALongStringAreStillParseErrors) {
         {"unknown escape", params_text("\\x")},
         {"short unicode escape", params_text("\\u12\"")},
         {"unterminated string", frame(R"({"jsonrpc":"2.0","method":"x","params":{"t":")" + run)},
-        {"nesting too deep after a long string",
-         frame(R"({"jsonrpc":"2.0","method":"x","params":[")" + run + "\"," + std::string(200, '[') +
-               std::string(200, ']') + "]}")},
+        {"nesting too deep after a long string", frame(R"({"jsonrpc":"2.0","method":"x","params":[")" + run + "\"," +
+                                                       std::string(200, '[') + std::string(200, ']') + "]}")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,15 +107,21 @@ TEST(LspTransport, EscapedTextArrivesWholeAndNamesGoBackIntact) {
     std::string escaped_text = R"(* caf\u00e9 \ud83d\ude00 \"quoted\" back\\slash \/ \b\f\t\r\n)";
     constexpr int FILLER_LINES = 50000;
     for (int line = 0; line < FILLER_LINES; ++line) {
-        escaped_text += "R" + std::to_string(line) + R"( a b 1k $ \"\u00e9\" \t )" "\xE2\x82\xAC" R"(\n)";
+        escaped_text += "R" + std::to_string(line) +
+                        R"( a b 1k $ \"\u00e9\" \t )"
+                        "\xE2\x82\xAC"
+                        R"(\n)";
     }
-    escaped_text += R"(.subckt top_\u00e9\ud83d\ude00 a b\n.ends\n.model m_)" "\xE2\x82\xAC" R"( nmos\n)";
+    escaped_text += R"(.subckt top_\u00e9\ud83d\ude00 a b\n.ends\n.model m_)"
+                    "\xE2\x82\xAC"
+                    R"( nmos\n)";
     const std::string uri = "file:///tmp/net-vane-transport-escapes.sp";
     LspSession session;
     ASSERT_TRUE(session.initialize());
-    ASSERT_TRUE(session.send_raw(frame(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
-                                       R"({"uri":")" + uri + R"(","languageId":"spice","version":1,"text":")" +
-                                       escaped_text + "\"}}}")));
+    ASSERT_TRUE(
+        session.send_raw(frame(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+                               R"({"uri":")" +
+                               uri + R"(","languageId":"spice","version":1,"text":")" + escaped_text + "\"}}}")));
     const std::optional<Json> answer =
         session.request("textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}}, 60s);
     ASSERT_TRUE(answer);
@@ -151,14 +157,16 @@ TEST(LspTransport, UnknownRequestsAreAnsweredAlikeWithTheirMethodAsData) {
     ASSERT_EQ(session.wait_exit(), 0);
     session.wait_output_end();
     const std::string out = session.stdout_bytes();
-    for (const std::string body : {R"({"error":{"code":-32601,"data":"custom/x","message":"Method not found"},"id":2,"jsonrpc":"2.0"})",
-                                   R"({"error":{"code":-32601,"data":"$/custom","message":"Method not found"},"id":3,"jsonrpc":"2.0"})"}) {
+    for (const std::string body :
+         {R"({"error":{"code":-32601,"data":"custom/x","message":"Method not found"},"id":2,"jsonrpc":"2.0"})",
+          R"({"error":{"code":-32601,"data":"$/custom","message":"Method not found"},"id":3,"jsonrpc":"2.0"})"}) {
         EXPECT_NE(out.find(frame(body)), std::string::npos) << body;
     }
 }
 
 TEST(LspTransport, ContentTypeWithUtf8CharsetAndAPlusSignedLengthAreAccepted) {
-    for (const char* content_type : {"application/vscode-jsonrpc; charset=utf-8", "application/vscode-jsonrpc;charset=utf8"}) {
+    for (const char* content_type :
+         {"application/vscode-jsonrpc; charset=utf-8", "application/vscode-jsonrpc;charset=utf8"}) {
         SCOPED_TRACE(content_type);
         LspSession session;
         session.send_raw("Content-Type: " + std::string(content_type) + "\r\nContent-Length: +" +

@@ -15,15 +15,15 @@ namespace net_vane {
 namespace {
 
 using test_support::DiskLoader;
-using test_support::TempDir;
 using test_support::offset_of;
 using test_support::symbols_of;
+using test_support::TempDir;
 
 lsp::Location at(std::string uri, std::uint32_t line, std::uint32_t start, std::uint32_t end) {
     return {std::move(uri), {{line, start}, {line, end}}};
 }
 
-constexpr std::string_view URI = "file:///proj/top.sp";
+constexpr std::string_view TOP_URI = "file:///proj/top.sp";
 
 class FindDefinition : public ::testing::Test {
 protected:
@@ -42,29 +42,29 @@ protected:
     }
 
     std::optional<lsp::Location> find(std::size_t offset, bool with_includes = true) const {
-        return find_definition(std::string(URI), TOP, analysis_.analysis.symbols, offset,
+        return find_definition(std::string(TOP_URI), TOP, analysis_.analysis.symbols, offset,
                                with_includes ? &analysis_.includes : nullptr);
     }
 
     static constexpr std::string_view TOP =
-        ".include cells.sp\n"        // 0
-        ".lib models.lib tt\n"       // 1
-        ".model nch nmos\n"          // 2
-        ".subckt buf a b\n"          // 3
-        "M1 a b 0 0 nch\n"           // 4
-        ".ends\n"                    // 5
-        "X1 in out buf\n"            // 6
-        "X2 in out cell\n"           // 7
-        "M2 d g s b pch\n"           // 8
-        "X3 a b nowhere\n"           // 9
-        "X4 c d NOWHERE\n"           // 10
-        ".param vdd=1\n"             // 11
-        "* comment\n"                // 12
-        "M3 d g s b bin W=1u\n"      // 13
-        "X5 a b ; note\n"            // 14
-        "+ cell w=1\n"               // 15
-        ".model bin.2 nmos\n"        // 16
-        ".model BIN.1 nmos\n";       // 17
+        ".include cells.sp\n"    // 0
+        ".lib models.lib tt\n"   // 1
+        ".model nch nmos\n"      // 2
+        ".subckt buf a b\n"      // 3
+        "M1 a b 0 0 nch\n"       // 4
+        ".ends\n"                // 5
+        "X1 in out buf\n"        // 6
+        "X2 in out cell\n"       // 7
+        "M2 d g s b pch\n"       // 8
+        "X3 a b nowhere\n"       // 9
+        "X4 c d NOWHERE\n"       // 10
+        ".param vdd=1\n"         // 11
+        "* comment\n"            // 12
+        "M3 d g s b bin W=1u\n"  // 13
+        "X5 a b ; note\n"        // 14
+        "+ cell w=1\n"           // 15
+        ".model bin.2 nmos\n"    // 16
+        ".model BIN.1 nmos\n";   // 17
 
     TempDir dir_;
     spice::DocumentAnalysis analysis_;
@@ -73,7 +73,7 @@ protected:
 };
 
 TEST_F(FindDefinition, FollowsIncludesThenLocalThenIncludedThenFirstReference) {
-    const std::string self(URI);
+    const std::string self(TOP_URI);
     struct Case {
         std::size_t offset;
         std::optional<lsp::Location> expected;
@@ -86,12 +86,12 @@ TEST_F(FindDefinition, FollowsIncludesThenLocalThenIncludedThenFirstReference) {
         {offset_of(TOP, "buf", 1), at(self, 3, 8, 11)},  // a model reference finds a subcircuit
         {offset_of(TOP, "buf"), at(self, 3, 8, 11)},
         {offset_of(TOP, "cell\n"), at(cells_, 1, 8, 12)},
-        {offset_of(TOP, "pch"), at(models_, 5, 7, 10)},  // only the selected section was kept
+        {offset_of(TOP, "pch"), at(models_, 5, 7, 10)},   // only the selected section was kept
         {offset_of(TOP, "NOWHERE"), at(self, 9, 7, 14)},  // nowhere defined: the first reference
         {offset_of(TOP, "vdd"), at(self, 11, 7, 10)},
         {offset_of(TOP, "X1"), std::nullopt},  // an element's own name
         {offset_of(TOP, "comment"), std::nullopt},
-        {offset_of(TOP, "bin "), at(self, 16, 7, 12)},  // a binned model: its first bin
+        {offset_of(TOP, "bin "), at(self, 16, 7, 12)},     // a binned model: its first bin
         {offset_of(TOP, "cell w"), at(cells_, 1, 8, 12)},  // a subcircuit on a "+" line
         {offset_of(TOP, "note"), std::nullopt},
         {offset_of(TOP, "W=1u"), std::nullopt},
@@ -101,7 +101,7 @@ TEST_F(FindDefinition, FollowsIncludesThenLocalThenIncludedThenFirstReference) {
 
 TEST_F(FindDefinition, WithoutIncludesSkipsTheIncludeSteps) {
     EXPECT_EQ(find(offset_of(TOP, "cells.sp"), false), std::nullopt);
-    EXPECT_EQ(find(offset_of(TOP, "cell\n"), false), at(std::string(URI), 7, 10, 14));
+    EXPECT_EQ(find(offset_of(TOP, "cell\n"), false), at(std::string(TOP_URI), 7, 10, 14));
 }
 
 TEST(FindDefinitionUrls, APathWithoutAFileUrlEndsTheSearch) {
@@ -109,8 +109,8 @@ TEST(FindDefinitionUrls, APathWithoutAFileUrlEndsTheSearch) {
     spice::IncludeContext includes;
     const std::string cells = ".subckt cell a b\n.ends\n";
     includes.documents.push_back(
-        {"relative/cells.sp", std::make_shared<const spice::IncludedFile>(spice::IncludedFile{cells, symbols_of(cells)}),
-         std::nullopt});
+        {"relative/cells.sp",
+         std::make_shared<const spice::IncludedFile>(spice::IncludedFile{cells, symbols_of(cells)}), std::nullopt});
     includes.links.push_back({false, "relative/cells.sp", std::nullopt, {21, 29}, {}});
     const spice::SymbolTable symbols = symbols_of(text);
     // The first reference would answer, but a definition that cannot be named stops the search.
@@ -132,13 +132,13 @@ TEST(FindDefinitionExtracted, FindsAReferenceFromTheTextWhenTheTableHasNone) {
 
 TEST(FindReferences, CollectsRelatedKindsSortedAndOnce) {
     const std::string text =
-        ".model amp nmos\n"   // 0
-        ".subckt amp a b\n"   // 1
-        ".ends\n"             // 2
-        "X1 a b amp\n"        // 3
-        "M1 d g s b AMP\n"    // 4
-        ".param p=1\n"        // 5
-        "X2 a b other\n";     // 6
+        ".model amp nmos\n"  // 0
+        ".subckt amp a b\n"  // 1
+        ".ends\n"            // 2
+        "X1 a b amp\n"       // 3
+        "M1 d g s b AMP\n"   // 4
+        ".param p=1\n"       // 5
+        "X2 a b other\n";    // 6
     const spice::SymbolTable symbols = symbols_of(text);
     const std::string uri = "file:///r.sp";
     const lsp::Location model_def = at(uri, 0, 7, 10);

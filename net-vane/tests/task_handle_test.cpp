@@ -49,10 +49,8 @@ TEST(TaskHandle, AbortWhileSleepingNeverRunsTheBodyAndReleasesItsCaptures) {
     std::atomic<bool> ran{false};
     auto kept = std::make_shared<int>(0);
     const std::weak_ptr<int> watch = kept;
-    const TaskHandle handle =
-        TaskHandle::spawn_after(pool.get_executor(), 10s, [&ran, kept = std::move(kept)](const TaskControl&) {
-            ran = true;
-        });
+    const TaskHandle handle = TaskHandle::spawn_after(
+        pool.get_executor(), 10s, [&ran, kept = std::move(kept)](const TaskControl&) { ran = true; });
     std::this_thread::sleep_for(20ms);
     handle.abort();
     ASSERT_TRUE(wait_until_finished(handle));
@@ -69,7 +67,8 @@ TEST(TaskHandle, AbortBeforeTheFirstRunNeverRunsTheBody) {
         while (!release) std::this_thread::sleep_for(1ms);
     });
     std::atomic<bool> ran{false};
-    const TaskHandle handle = TaskHandle::spawn_after(pool.get_executor(), 0ms, [&](const TaskControl&) { ran = true; });
+    const TaskHandle handle =
+        TaskHandle::spawn_after(pool.get_executor(), 0ms, [&](const TaskControl&) { ran = true; });
     handle.abort();
     release = true;
     ASSERT_TRUE(wait_until_finished(handle));
@@ -128,7 +127,9 @@ TEST(TaskHandle, SleepingTasksHoldNoWorker) {
 TEST(TaskHandle, ADroppedHandleLeavesTheTaskRunning) {
     asio::thread_pool pool(1);
     std::atomic<bool> ran{false};
-    { (void)TaskHandle::spawn_after(pool.get_executor(), 5ms, [&](const TaskControl&) { ran = true; }); }
+    {
+        (void)TaskHandle::spawn_after(pool.get_executor(), 5ms, [&](const TaskControl&) { ran = true; });
+    }
     pool.join();
     EXPECT_TRUE(ran);
 }

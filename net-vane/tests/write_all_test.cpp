@@ -44,7 +44,8 @@ TEST(WriteAll, GatheredPartsArriveInOrderEmptyOnesAndMoreThanOneCallsWorth) {
     std::vector<std::string> pieces;
     std::string expected;
     for (std::size_t k = 0; k < 40; ++k) {
-        pieces.push_back(k % 7 == 3 ? std::string() : std::string(k % 5 == 0 ? 100'000 : k + 1, static_cast<char>('A' + k % 26)));
+        pieces.push_back(k % 7 == 3 ? std::string()
+                                    : std::string(k % 5 == 0 ? 100'000 : k + 1, static_cast<char>('A' + k % 26)));
         expected += pieces.back();
     }
     std::vector<std::string_view> parts(pieces.begin(), pieces.end());

@@ -13,8 +13,8 @@ void push_syntax_diagnostic(std::size_t text_length, TSNode node, std::string_vi
     const std::size_t start = ts_node_start_byte(node);
     // A node of no width still gets one byte to show, except at the very end of the text.
     const std::size_t end = std::min(text_length, std::max<std::size_t>(ts_node_end_byte(node), start + 1));
-    diagnostics.push_back(NetlistDiagnostic{std::string(message), std::nullopt, Span{start, end}, Severity::Error,
-                                            std::nullopt});
+    diagnostics.push_back(
+        NetlistDiagnostic{std::string(message), std::nullopt, Span{start, end}, Severity::Error, std::nullopt});
 }
 
 void collect_syntax_diagnostics(std::size_t text_length, TSNode node, std::vector<NetlistDiagnostic>& diagnostics) {
@@ -77,9 +77,10 @@ std::vector<NetlistDiagnostic> first_syntax_diagnostics(std::string_view text, T
 }
 
 void sort_diagnostics(std::vector<NetlistDiagnostic>& diagnostics) {
-    std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const NetlistDiagnostic& a, const NetlistDiagnostic& b) {
-        return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
-    });
+    std::stable_sort(diagnostics.begin(), diagnostics.end(),
+                     [](const NetlistDiagnostic& a, const NetlistDiagnostic& b) {
+                         return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
+                     });
 }
 
 void dedup_diagnostics(std::vector<NetlistDiagnostic>& diagnostics) {

@@ -59,8 +59,7 @@ void scan_each_statement(std::string_view text, const std::function<void(Spanned
 
 void push_syntax_diagnostic(std::size_t text_length, TSNode node, std::string_view message,
                             std::vector<NetlistDiagnostic>& diagnostics);
-void collect_syntax_diagnostics(std::size_t text_length, TSNode node,
-                                std::vector<NetlistDiagnostic>& diagnostics);
+void collect_syntax_diagnostics(std::size_t text_length, TSNode node, std::vector<NetlistDiagnostic>& diagnostics);
 
 // The syntax diagnostics of the tree (outside command scripts), ordered and de-duplicated: the
 // first `keep` of them; adds the number of the others to `omitted`.

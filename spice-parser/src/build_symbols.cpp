@@ -327,8 +327,8 @@ private:
             if (diagnostics_ == SymbolDiagnostics::None) {
                 return;
             }
-            build_.diagnostics.push_back(
-                NetlistDiagnostic{"unexpected .ends without .subckt", std::nullopt, line, Severity::Error, std::nullopt});
+            build_.diagnostics.push_back(NetlistDiagnostic{"unexpected .ends without .subckt", std::nullopt, line,
+                                                           Severity::Error, std::nullopt});
             return;
         }
         stack_.pop_back();

@@ -50,8 +50,9 @@ std::vector<Span> control_scripts(std::string_view text) {
     bool open = false;
     for (std::size_t start = 0; start < text.size();) {
         const void* const newline = std::memchr(text.data() + start, '\n', text.size() - start);
-        const std::size_t end =
-            newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
+        const std::size_t end = newline == nullptr
+                                    ? text.size()
+                                    : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
         const std::size_t next = newline == nullptr ? text.size() : end + 1;
         // Most lines begin with a letter at once; only a "." after the indentation can mark.
         const auto first = static_cast<unsigned char>(text[start]);
@@ -71,8 +72,8 @@ std::vector<Span> control_scripts(std::string_view text) {
 }
 
 bool in_control_script(const std::vector<Span>& scripts, std::size_t offset) noexcept {
-    const auto after = std::partition_point(scripts.begin(), scripts.end(),
-                                            [&](const Span& script) { return script.end <= offset; });
+    const auto after =
+        std::partition_point(scripts.begin(), scripts.end(), [&](const Span& script) { return script.end <= offset; });
     return after != scripts.end() && after->start <= offset;
 }
 

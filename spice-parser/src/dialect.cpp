@@ -39,38 +39,43 @@ std::optional<Value> match_setting(std::string_view text,
 
 std::string_view dialect_setting_text(Dialect dialect) noexcept {
     switch (dialect) {
-        case Dialect::Ngspice: return "ngspice";
-        case Dialect::Ltspice: return "ltspice";
-        case Dialect::Hspice: break;
+        case Dialect::Ngspice:
+            return "ngspice";
+        case Dialect::Ltspice:
+            return "ltspice";
+        case Dialect::Hspice:
+            break;
     }
     return "hspice";
 }
 
 std::string_view dialect_display_name(Dialect dialect) noexcept {
     switch (dialect) {
-        case Dialect::Ngspice: return "Ngspice";
-        case Dialect::Ltspice: return "LTspice";
-        case Dialect::Hspice: break;
+        case Dialect::Ngspice:
+            return "Ngspice";
+        case Dialect::Ltspice:
+            return "LTspice";
+        case Dialect::Hspice:
+            break;
     }
     return "HSPICE";
 }
 
 std::string_view analysis_mode_setting_text(AnalysisMode mode) noexcept {
     switch (mode) {
-        case AnalysisMode::Full: return "full";
-        case AnalysisMode::Extracted: return "extracted";
-        case AnalysisMode::Auto: break;
+        case AnalysisMode::Full:
+            return "full";
+        case AnalysisMode::Extracted:
+            return "extracted";
+        case AnalysisMode::Auto:
+            break;
     }
     return "auto";
 }
 
-std::optional<Dialect> parse_dialect(std::string_view text) {
-    return match_setting(text, DIALECT_TEXTS);
-}
+std::optional<Dialect> parse_dialect(std::string_view text) { return match_setting(text, DIALECT_TEXTS); }
 
-Dialect parse_dialect_or_default(std::string_view text) {
-    return parse_dialect(text).value_or(Dialect::Hspice);
-}
+Dialect parse_dialect_or_default(std::string_view text) { return parse_dialect(text).value_or(Dialect::Hspice); }
 
 AnalysisMode parse_analysis_mode(std::string_view text) {
     return match_setting(text, MODE_TEXTS).value_or(AnalysisMode::Auto);

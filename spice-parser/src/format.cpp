@@ -48,8 +48,7 @@ bool contains_crlf(std::string_view text) noexcept {
 
 class DocumentFormatter {
 public:
-    DocumentFormatter(std::string_view text, const FormatOptions& options,
-                      format_detail::OutputBuffer& out)
+    DocumentFormatter(std::string_view text, const FormatOptions& options, format_detail::OutputBuffer& out)
         : text_(text), options_(options), out_(out) {
         const std::uint64_t limit = std::max<std::uint64_t>(20, options.max_width);
         settings_.limit = static_cast<std::size_t>(limit);
@@ -158,8 +157,8 @@ private:
             ++count;
             std::size_t index = 0;
             format_detail::for_each_statement_token(group, [&](FormatToken token, bool) {
-                const auto bytes = static_cast<std::uint32_t>(
-                    std::min<std::size_t>(token.text.size(), MAX_PAD_WIDTH + 1));
+                const auto bytes =
+                    static_cast<std::uint32_t>(std::min<std::size_t>(token.text.size(), MAX_PAD_WIDTH + 1));
                 if (index == widths_.size()) {
                     widths_.push_back(bytes);
                 } else {

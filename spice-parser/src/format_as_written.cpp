@@ -52,8 +52,7 @@ bool is_numerical_device_model(const StatementGroup& group) {
 }  // namespace
 
 bool keeps_lines_as_written(const StatementGroup& group) {
-    if (group.kind == FormatLineKind::DirectiveLine && !group.orphan &&
-        is_numerical_device_model(group)) {
+    if (group.kind == FormatLineKind::DirectiveLine && !group.orphan && is_numerical_device_model(group)) {
         return true;
     }
     if (!contains_byte(group.bytes, ';') && !contains_byte(group.bytes, '$')) {
@@ -62,8 +61,7 @@ bool keeps_lines_as_written(const StatementGroup& group) {
     LineScanner lines = group.lines;
     for (std::size_t i = 0; i < group.line_count; ++i, lines.advance()) {
         const bool statement_line = !group.orphan && i == 0;
-        const std::string_view text =
-            statement_line ? lines.peek().text : continuation_piece(lines.peek().text);
+        const std::string_view text = statement_line ? lines.peek().text : continuation_piece(lines.peek().text);
         const CodeAndComment split = split_inline_comment(text);
         if (split.comment && i + 1 < group.line_count) {
             return true;

@@ -138,9 +138,9 @@ struct StatementGroup {
     std::string_view first;  // "+" for an orphan group
     FormatLineKind kind = FormatLineKind::OtherLine;
     bool orphan = false;
-    LineScanner lines;         // positioned at the group's first physical line
+    LineScanner lines;           // positioned at the group's first physical line
     std::size_t line_count = 0;  // physical lines
-    std::string_view bytes;    // from the first line's start to the last line's end
+    std::string_view bytes;      // from the first line's start to the last line's end
 };
 
 // Reads the group that starts at the scanner's line (not blank, not a comment).
@@ -158,8 +158,7 @@ struct StatementGroup {
 // Hands every token of the group's statement to `on_token(FormatToken, bool is_keyword)`; a
 // directive keyword comes without its dot. Returns the statement's inline comment.
 template <class OnToken>
-std::optional<std::string_view> for_each_statement_token(const StatementGroup& group,
-                                                         OnToken&& on_token);
+std::optional<std::string_view> for_each_statement_token(const StatementGroup& group, OnToken&& on_token);
 
 // The formatted text being written: a string filled through a cursor, so that the many short
 // pieces (tokens, single spaces) cost no library call each. `finish` cuts it to what was written.
@@ -223,8 +222,7 @@ public:
     };
 
     // `widths` holds the run's column widths in bytes; empty means no pad widths.
-    StatementWrapper(OutputBuffer& out, const Settings& settings,
-                     const std::vector<std::uint32_t>& widths) noexcept;
+    StatementWrapper(OutputBuffer& out, const Settings& settings, const std::vector<std::uint32_t>& widths) noexcept;
 
     void add(FormatToken token, bool is_keyword);
     void finish(std::optional<std::string_view> comment);
@@ -245,8 +243,7 @@ private:
 // ---- template definitions ----
 
 template <class OnToken>
-std::optional<std::string_view> for_each_statement_token(const StatementGroup& group,
-                                                         OnToken&& on_token) {
+std::optional<std::string_view> for_each_statement_token(const StatementGroup& group, OnToken&& on_token) {
     std::optional<std::string_view> first_comment;
     std::optional<std::string_view> piece_comment;
     LineScanner lines = group.lines;

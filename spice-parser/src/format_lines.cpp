@@ -40,16 +40,17 @@ FormatLineKind classify_format_line(std::string_view line) noexcept {
     }
     const char c = rest[0];
     switch (c) {
-        case '*': case '$': case ';':
+        case '*':
+        case '$':
+        case ';':
             return FormatLineKind::CommentLine;
         case '+':
             return FormatLineKind::ContinuationLine;
         case '.':
             return FormatLineKind::DirectiveLine;
         case '-':
-            return (rest.size() > 1 && (is_ascii_digit(rest[1]) || rest[1] == '.'))
-                       ? FormatLineKind::DataLine
-                       : FormatLineKind::OtherLine;
+            return (rest.size() > 1 && (is_ascii_digit(rest[1]) || rest[1] == '.')) ? FormatLineKind::DataLine
+                                                                                    : FormatLineKind::OtherLine;
         default:
             break;
     }

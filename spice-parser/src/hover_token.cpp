@@ -9,9 +9,7 @@ namespace spice {
 
 namespace {
 
-constexpr bool is_word_char(char c) noexcept {
-    return is_ascii_letter(c) || is_ascii_digit(c) || c == '_';
-}
+constexpr bool is_word_char(char c) noexcept { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; }
 
 }  // namespace
 

@@ -97,8 +97,8 @@ std::shared_ptr<const IndexedInclude> IncludeReader::obtain(const fs::path& path
     reads_.files.push_back(ReadFile{path, stamp});
     std::optional<IncludeCacheKey> key;
     if (cache_ != nullptr && stamp) {
-        key = IncludeCacheKey{path, section, *stamp, root_extracted_, options_.extracted_byte_threshold,
-                              options_.dialect};
+        key = IncludeCacheKey{
+            path, section, *stamp, root_extracted_, options_.extracted_byte_threshold, options_.dialect};
         if (std::shared_ptr<const IndexedInclude> cached = cache_->find(*key)) {
             return fits(cached->file.text.size()) ? cached : nullptr;
         }

@@ -1,9 +1,9 @@
 #include <system_error>
 
-#include "spice/text.hpp"
 #include "spice/include_resolution.hpp"
 #include "spice/includes.hpp"
 #include "spice/seeded_hash.hpp"
+#include "spice/text.hpp"
 
 namespace spice {
 
@@ -13,9 +13,7 @@ namespace {
 
 // The OS reads a path only up to its first NUL byte, so such a path would name some other
 // file: it neither exists nor canonicalises.
-bool has_nul(const fs::path& path) noexcept {
-    return path.native().find('\0') != fs::path::string_type::npos;
-}
+bool has_nul(const fs::path& path) noexcept { return path.native().find('\0') != fs::path::string_type::npos; }
 
 }  // namespace
 

@@ -156,8 +156,8 @@ IncludeContext resolve_includes(const std::vector<SpannedStatement>& statements,
         const std::optional<Span> root_span = top.root_span;
         const std::size_t documents_before = context.documents.size();
 
-        std::optional<EnteredFile> entered = resolve_include(directive, top.base, options, reader, context, visited,
-                                                             depth, root_span, budget);
+        std::optional<EnteredFile> entered =
+            resolve_include(directive, top.base, options, reader, context, visited, depth, root_span, budget);
         if (budget.exhausted) {
             break;
         }

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "analyze_internal.hpp"
-#include "symbol_build.hpp"
 #include "spice/analysis.hpp"
 #include "spice/include_cache.hpp"
 #include "spice/include_resolution.hpp"
 #include "spice/includes.hpp"
+#include "symbol_build.hpp"
 
 namespace spice {
 
@@ -74,12 +74,12 @@ DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& 
     IncludeContext includes;
     IncludeReader reader(loader, cache, options, extracted);
     // Unknown models wait for the included files, which may define them.
-    constexpr SymbolDiagnostics root_diagnostics = SymbolDiagnostics::WithoutUnknownModels;
+    constexpr SymbolDiagnostics ROOT_DIAGNOSTICS = SymbolDiagnostics::WithoutUnknownModels;
     if (const std::optional<StatementLineCounts> lines = count_statement_lines(text)) {
         // A text whose every line the grammar lexes is read line by line, without the library,
         // and each statement goes into the table as it is read: only the include directives
         // are kept. The analysis is the same, only without a parse tree, which no caller reads.
-        StreamedSymbolBuild build(text, extracted, root_diagnostics,
+        StreamedSymbolBuild build(text, extracted, ROOT_DIAGNOSTICS,
                                   SymbolCounts{lines->directives, lines->elements, lines->elements});
         std::vector<SpannedStatement> directives;
         scan_each_statement(text, [&](SpannedStatement&& spanned) {
@@ -95,7 +95,7 @@ DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& 
         // One parse serves both the statements and the root's tree.
         ParsedText parsed = parse_text(text);
         analysis = assemble_analysis(text, options.dialect, extracted, std::move(parsed.tree), parsed.statements,
-                                     root_diagnostics);
+                                     ROOT_DIAGNOSTICS);
         includes = resolve_includes(parsed.statements, options, reader);
     }
 
@@ -107,9 +107,8 @@ DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& 
         }
         return defines_model_or_subckt(*included, name);
     };
-    std::vector<NetlistDiagnostic> unknown =
-        first_unknown_models(analysis.symbols, defined_elsewhere, KEPT_DIAGNOSTICS_PER_KIND,
-                             analysis.omitted_diagnostics);
+    std::vector<NetlistDiagnostic> unknown = first_unknown_models(
+        analysis.symbols, defined_elsewhere, KEPT_DIAGNOSTICS_PER_KIND, analysis.omitted_diagnostics);
 
     std::vector<NetlistDiagnostic> merged = std::move(analysis.diagnostics);
     merged.reserve(merged.size() + unknown.size() + includes.diagnostics.size());

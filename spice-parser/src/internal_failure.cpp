@@ -13,7 +13,7 @@ void report_internal_failure(std::string_view message) noexcept {
 
 void fail_internal(std::string_view message) noexcept {
     report_internal_failure(message);
-    std::_Exit(internal_failure_status);
+    std::_Exit(INTERNAL_FAILURE_STATUS);
 }
 
 }  // namespace spice

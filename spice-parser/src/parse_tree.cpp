@@ -38,8 +38,8 @@ void set_language_or_exit(TSParser* parser, const TSLanguage* language) {
     if (version < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || version > TREE_SITTER_LANGUAGE_VERSION ||
         !ts_parser_set_language(parser, language)) {
         fail_internal("tree-sitter-spice language: Incompatible language version " + std::to_string(version) +
-                              ". Expected minimum " + std::to_string(TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION) +
-                              ", maximum " + std::to_string(TREE_SITTER_LANGUAGE_VERSION));
+                      ". Expected minimum " + std::to_string(TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION) +
+                      ", maximum " + std::to_string(TREE_SITTER_LANGUAGE_VERSION));
     }
 }
 
@@ -54,8 +54,8 @@ ParseTree parse_tree(std::string_view text) {
     set_language_or_exit(parser.value, spice_language());
 
     // The library counts bytes in 32 bits; it reads no further than that.
-    const auto length = static_cast<std::uint32_t>(
-        std::min<std::size_t>(text.size(), std::numeric_limits<std::uint32_t>::max()));
+    const auto length =
+        static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::uint32_t>::max()));
     TSTree* tree = ts_parser_parse_string_encoding(parser.value, nullptr, text.data(), length, TSInputEncodingUTF8);
     if (tree == nullptr) {
         fail_internal("parse succeeds");

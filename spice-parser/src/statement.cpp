@@ -62,8 +62,17 @@ std::string_view skip_leading_space(std::string_view line) noexcept {
 constexpr bool is_name_char(char c) noexcept {
     switch (c) {
         // "/" joins the levels of a flattened hierarchical name («mnd#/mp1»).
-        case '#': case '$': case '-': case '.': case '/': case ':': case '<': case '>': case '[':
-        case ']': case '_':
+        case '#':
+        case '$':
+        case '-':
+        case '.':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '_':
             return true;
         default:
             return is_ascii_letter(c) || is_ascii_digit(c);
@@ -255,8 +264,8 @@ std::optional<ModelRef> element_reference(std::string_view text, std::string_vie
         return std::nullopt;
     }
     const LeadingWords words = leading_words(text, body);
-    const bool named = letter == 'm' ? words.count >= MIN_MOSFET_WORDS && words.count <= MAX_MOSFET_WORDS
-                                     : words.count >= 2;
+    const bool named =
+        letter == 'm' ? words.count >= MIN_MOSFET_WORDS && words.count <= MAX_MOSFET_WORDS : words.count >= 2;
     if (!named) {
         return std::nullopt;
     }
@@ -324,8 +333,8 @@ Statement parse_lib_directive(std::string_view text, std::string_view first, std
     if (unquoted_first.empty() || unquoted_second.empty()) {
         return stmt::Other{};
     }
-    return stmt::LibInclude{std::string(unquoted_first), unquoted_token_span(text, first),
-                            std::string(unquoted_second), unquoted_token_span(text, second)};
+    return stmt::LibInclude{std::string(unquoted_first), unquoted_token_span(text, first), std::string(unquoted_second),
+                            unquoted_token_span(text, second)};
 }
 
 std::string_view strip_quotes(std::string_view token) noexcept {

@@ -63,8 +63,9 @@ bool for_each_statement_line(std::string_view text, Visit&& visit) {
             return false;
         }
         const void* const newline = std::memchr(text.data() + pos, '\n', text.size() - pos);
-        const std::size_t end =
-            newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
+        const std::size_t end = newline == nullptr
+                                    ? text.size()
+                                    : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
         if (start == LineStart::Statement) {
             visit(pos, end);
         }
@@ -82,9 +83,8 @@ std::optional<StatementLineCounts> count_statement_lines(std::string_view text) 
         return std::nullopt;
     }
     StatementLineCounts counts;
-    const bool lexed = for_each_statement_line(text, [&](std::size_t start, std::size_t) {
-        ++(text[start] == '.' ? counts.directives : counts.elements);
-    });
+    const bool lexed = for_each_statement_line(
+        text, [&](std::size_t start, std::size_t) { ++(text[start] == '.' ? counts.directives : counts.elements); });
     if (!lexed) {
         return std::nullopt;
     }

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "spice/analysis.hpp"
 #include "../src/analyze_internal.hpp"
+#include "spice/analysis.hpp"
 #include "spice/text.hpp"
 #include "test_support/corpus.hpp"
 #include "test_support/corpus_files.hpp"

@@ -41,8 +41,7 @@ TEST_P(Statements, OnePerElementAndDirectiveLine) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, Statements,
     testing::Values(
-        StatementCase{"Empty", "", {}},
-        StatementCase{"WhitespaceOnly", " \n\t\r\n", {}},
+        StatementCase{"Empty", "", {}}, StatementCase{"WhitespaceOnly", " \n\t\r\n", {}},
         StatementCase{"ContinuationNotJoined", "X1 a b\n+ sub\n* X2 c\n", {{0, 6}}},
         StatementCase{"CommentsDataAndContinuationsGiveNothing", "* c\n$ c\n; c\n+ a\n+1 2\n-3\n.5\n4\n", {}},
         StatementCase{"CrLfKeepsCarriageReturn", "R1 a b\r\n", {{0, 7}}},
@@ -53,14 +52,16 @@ INSTANTIATE_TEST_SUITE_P(
         StatementCase{"AfterNul", "R1 a\0R2 b\n"sv, {{0, 4}, {5, 9}}},
         StatementCase{"BetweenErrors", "&\nR1 a\n-\n.end\n\xc2\xa0\n", {{2, 6}, {9, 13}}},
         // The lines of a command script are none; its .control and .endc lines are.
-        StatementCase{"CommandScript", ".control\nlet run = 0\nset curplot=new\n.endc\nR1 a b\n",
-                      {{0, 8}, {37, 42}, {43, 49}}},
+        StatementCase{
+            "CommandScript", ".control\nlet run = 0\nset curplot=new\n.endc\nR1 a b\n", {{0, 8}, {37, 42}, {43, 49}}},
         StatementCase{"CommandScriptWithoutEndRunsToTheEnd", "R1 a b\n.control\nR2 c d\n", {{0, 6}, {7, 15}}},
         // "..CONTROL" starts its node at the second dot.
-        StatementCase{"ScriptKeywordsInAnyCaseAfterDotsAndBlanks", "..CONTROL\nR1 a b\n  .EndC\nR2 c d\n",
+        StatementCase{"ScriptKeywordsInAnyCaseAfterDotsAndBlanks",
+                      "..CONTROL\nR1 a b\n  .EndC\nR2 c d\n",
                       {{1, 9}, {19, 24}, {25, 31}}},
         StatementCase{"ScriptOpenedWithASpacedDot", ". control\nR1 a b\n", {{2, 9}}},
-        StatementCase{"NoScriptKeyword", ".controls\nR1 a b\n.endc\nR2 c d\n", {{0, 9}, {10, 16}, {17, 22}, {23, 29}}}));
+        StatementCase{
+            "NoScriptKeyword", ".controls\nR1 a b\n.endc\nR2 c d\n", {{0, 9}, {10, 16}, {17, 22}, {23, 29}}}));
 
 TEST(Statements, TokensComeFromTheStatementParser) {
     const std::string text = "&R1 a b 1k\n.model nch nmos\n";
@@ -101,22 +102,18 @@ TEST_P(Scan, ReadsOnlyWhatTheLibraryParsesWithoutError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Scan,
-    testing::Values(
-        ScanCase{"Empty", "", true},
-        ScanCase{"EveryLineKind", "* c\n$ c\n; c\n+ a\n+\n+.\n+.x\n+5 6\n+.5\n-3\n-.5\n.5\n4k\n.end\n._x\nR1 a b\n", true},
-        ScanCase{"BlanksAndControlCharactersBetweenLines", "\v\f R1 a\r\n\r\n\t.model m d\n", true},
-        ScanCase{"CarriageReturnInsideALine", "R1 a\rR2 b\nX1 c d sub\n+ e\n", true},
-        ScanCase{"NonAsciiInsideALine", "R1 \xc2\xa0 a \xff\n.model \xe2\x82\n", true},
-        ScanCase{"CommandScript", ".control\nlet x = -1\n&\n.endc\nR1 a b\n", false},
-        ScanCase{"ErrorCharacter", "R1 a\n&R2 b\n", false},
-        ScanCase{"LoneDot", "R1 a\n. model x\n", false},
-        ScanCase{"DotAtTheEnd", "R1 a\n.", false},
-        ScanCase{"MinusWithoutNumber", "-x\n", false},
-        ScanCase{"MinusDotWithoutDigit", "-.x\n", false},
-        ScanCase{"MinusAtTheEnd", "R1 a\n-", false},
-        ScanCase{"NoBreakSpaceAtLineStart", "\xc2\xa0R1 a\n", false},
-        ScanCase{"Nul", "R1 a\0R2 b\n"sv, false},
-        ScanCase{"ByteOrderMark", "\xef\xbb\xbfR1 a\n", false}));
+    testing::Values(ScanCase{"Empty", "", true},
+                    ScanCase{"EveryLineKind",
+                             "* c\n$ c\n; c\n+ a\n+\n+.\n+.x\n+5 6\n+.5\n-3\n-.5\n.5\n4k\n.end\n._x\nR1 a b\n", true},
+                    ScanCase{"BlanksAndControlCharactersBetweenLines", "\v\f R1 a\r\n\r\n\t.model m d\n", true},
+                    ScanCase{"CarriageReturnInsideALine", "R1 a\rR2 b\nX1 c d sub\n+ e\n", true},
+                    ScanCase{"NonAsciiInsideALine", "R1 \xc2\xa0 a \xff\n.model \xe2\x82\n", true},
+                    ScanCase{"CommandScript", ".control\nlet x = -1\n&\n.endc\nR1 a b\n", false},
+                    ScanCase{"ErrorCharacter", "R1 a\n&R2 b\n", false}, ScanCase{"LoneDot", "R1 a\n. model x\n", false},
+                    ScanCase{"DotAtTheEnd", "R1 a\n.", false}, ScanCase{"MinusWithoutNumber", "-x\n", false},
+                    ScanCase{"MinusDotWithoutDigit", "-.x\n", false}, ScanCase{"MinusAtTheEnd", "R1 a\n-", false},
+                    ScanCase{"NoBreakSpaceAtLineStart", "\xc2\xa0R1 a\n", false},
+                    ScanCase{"Nul", "R1 a\0R2 b\n"sv, false}, ScanCase{"ByteOrderMark", "\xef\xbb\xbfR1 a\n", false}));
 
 class NoFiles : public FileLoader {
 public:
@@ -311,8 +308,8 @@ TEST(ParseTree, OwnsOneTree) {
 
 struct SpanCase {
     const char* name;
-    std::string_view parsed;   // text whose root node is pushed
-    std::size_t text_length;   // length given to the span rule
+    std::string_view parsed;  // text whose root node is pushed
+    std::size_t text_length;  // length given to the span rule
     Span span;
 };
 
@@ -372,24 +369,23 @@ TEST_P(Dedup, DropsNeighboursEqualInSpanAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, Dedup,
-    testing::Values(
-        DedupCase{"Empty", {}, {}},
-        DedupCase{"OnlyNeighboursCompared",
-                  {diagnostic("syntax error", {0, 1}), diagnostic("missing token", {0, 1}),
-                   diagnostic("syntax error", {0, 1})},
-                  {diagnostic("syntax error", {0, 1}), diagnostic("missing token", {0, 1}),
-                   diagnostic("syntax error", {0, 1})}},
-        DedupCase{"CodeAndSeverityIgnoredFirstKept",
-                  {diagnostic("dup", {3, 4}, "spice/one"),
-                   NetlistDiagnostic{"dup", "spice/two", {3, 4}, Severity::Warning, std::nullopt}},
-                  {diagnostic("dup", {3, 4}, "spice/one")}},
-        DedupCase{"RunsCollapse",
-                  {diagnostic("x", {1, 2}), diagnostic("x", {1, 2}), diagnostic("x", {1, 2}),
-                   diagnostic("x", {1, 3})},
-                  {diagnostic("x", {1, 2}), diagnostic("x", {1, 3})}},
-        DedupCase{"SameStartOtherEndStays",
-                  {diagnostic("x", {1, 2}), diagnostic("x", {1, 3})},
-                  {diagnostic("x", {1, 2}), diagnostic("x", {1, 3})}}));
+    testing::Values(DedupCase{"Empty", {}, {}},
+                    DedupCase{"OnlyNeighboursCompared",
+                              {diagnostic("syntax error", {0, 1}), diagnostic("missing token", {0, 1}),
+                               diagnostic("syntax error", {0, 1})},
+                              {diagnostic("syntax error", {0, 1}), diagnostic("missing token", {0, 1}),
+                               diagnostic("syntax error", {0, 1})}},
+                    DedupCase{"CodeAndSeverityIgnoredFirstKept",
+                              {diagnostic("dup", {3, 4}, "spice/one"),
+                               NetlistDiagnostic{"dup", "spice/two", {3, 4}, Severity::Warning, std::nullopt}},
+                              {diagnostic("dup", {3, 4}, "spice/one")}},
+                    DedupCase{"RunsCollapse",
+                              {diagnostic("x", {1, 2}), diagnostic("x", {1, 2}), diagnostic("x", {1, 2}),
+                               diagnostic("x", {1, 3})},
+                              {diagnostic("x", {1, 2}), diagnostic("x", {1, 3})}},
+                    DedupCase{"SameStartOtherEndStays",
+                              {diagnostic("x", {1, 2}), diagnostic("x", {1, 3})},
+                              {diagnostic("x", {1, 2}), diagnostic("x", {1, 3})}}));
 
 TEST(Robustness, ManyErrorLinesAndLongLines) {
     std::string text;
@@ -406,7 +402,8 @@ TEST(Robustness, ManyErrorLinesAndLongLines) {
 
 TEST(Concurrency, CallsOnSeveralThreadsAgree) {
     std::string text;
-    for (int i = 0; i < 2000; ++i) text += ".subckt s" + std::to_string(i) + " a\n&R" + std::to_string(i) + " a 0\n.ends\n";
+    for (int i = 0; i < 2000; ++i)
+        text += ".subckt s" + std::to_string(i) + " a\n&R" + std::to_string(i) + " a 0\n.ends\n";
     const std::vector<SpannedStatement> expected = parse_statements(text);
     const std::size_t expected_diagnostics = analyze(text).diagnostics.size();
     std::vector<std::thread> threads;

@@ -31,10 +31,10 @@ TEST(ParseDialect, TrimsUnicodeWhiteSpaceAndIgnoresAsciiCase) {
 
 TEST(ParseAnalysisMode, AnyOtherTextIsAuto) {
     const std::vector<std::pair<std::string, AnalysisMode>> cases = {
-        {"auto", AnalysisMode::Auto},          {"Extracted ", AnalysisMode::Extracted},
-        {"FULL", AnalysisMode::Full},          {"\tfull\r\n", AnalysisMode::Full},
-        {"none", AnalysisMode::Auto},          {"", AnalysisMode::Auto},
-        {"full mode", AnalysisMode::Auto},     {"extract", AnalysisMode::Auto},
+        {"auto", AnalysisMode::Auto},      {"Extracted ", AnalysisMode::Extracted},
+        {"FULL", AnalysisMode::Full},      {"\tfull\r\n", AnalysisMode::Full},
+        {"none", AnalysisMode::Auto},      {"", AnalysisMode::Auto},
+        {"full mode", AnalysisMode::Auto}, {"extract", AnalysisMode::Auto},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(parse_analysis_mode(text), expected) << "«" << text << "»";

@@ -13,9 +13,9 @@
 
 #include "spice/format.hpp"
 #include "spice/text.hpp"
-#include "test_support/significant_characters.hpp"
 #include "test_support/corpus.hpp"
 #include "test_support/corpus_files.hpp"
+#include "test_support/significant_characters.hpp"
 #include "utf8/utf8.hpp"
 
 namespace {

@@ -59,22 +59,24 @@ TEST(FormatDocument, StatementsCommentsAndAlignment) {
         {"simple deck",
          "* Simple RC\n.model  dmod   d(is=1e-14)\nR1 in  out 1k ; load\nC12  out 0   10p\n.tran 1n   10n\n",
          "* Simple RC\n.MODEL dmod d(is=1e-14)\nR1  in  out 1k  ; load\nC12 out 0   10p\n.TRAN 1n 10n\n"},
-        {"continuation joined, last line's comment kept",
-         "R1 a b 1k\n+ 2k\n  + 3k ; third   \n", "R1 a b 1k 2k 3k  ; third\n"},
+        {"continuation joined, last line's comment kept", "R1 a b 1k\n+ 2k\n  + 3k ; third   \n",
+         "R1 a b 1k 2k 3k  ; third\n"},
         {"data block joined", ".data d\n+ 1 2\n+ 3 4\n.enddata\n", ".DATA d 1 2 3 4\n.ENDDATA\n"},
         {"comment line ends a group", "R1 a b\n* note\n+ c\n", "R1 a b\n* note\n+ c\n"},
         {"orphan group single-spaced", "+2   3\n", "+ 2 3\n"},
         {"comment line keeps its indentation", "   *  note  \t\n", "   *  note\n"},
         {"blank lines emptied", "R1 a b\n \t \n\nR2 c d\n", "R1 a b\n\n\nR2 c d\n"},
-        {"widths in bytes, pads in characters", "R1 \xC2\xB5" "a b\nR22 c d\n",
-         "R1  \xC2\xB5" "a  b\nR22 c   d\n"},
+        {"widths in bytes, pads in characters",
+         "R1 \xC2\xB5"
+         "a b\nR22 c d\n",
+         "R1  \xC2\xB5"
+         "a  b\nR22 c   d\n"},
         {"quoted semicolon is no comment", "R1 a b 'x ; y'  ; real\n", "R1 a b 'x ; y'  ; real\n"},
         {"data and other lines end a run", "R1 a b\n-1  2\nR22 c d\n'q  r\n- 5\n",
          "R1 a b\n-1 2\nR22 c d\n'q  r\n- 5\n"},
         {"shorter statement pads its last token", "R1 a b c\nR22 dd\n", "R1  a  b c\nR22 dd\n"},
         {"no alignment", "R1   a  b\nC12 c d\n", "R1 a b\nC12 c d\n", unaligned()},
-        {"tokens keep case and quotes", "V1 in 0 PULSE(0 1  1n)  w='a  b'c\n",
-         "V1 in 0 PULSE(0 1 1n) w='a  b'c\n"},
+        {"tokens keep case and quotes", "V1 in 0 PULSE(0 1  1n)  w='a  b'c\n", "V1 in 0 PULSE(0 1 1n) w='a  b'c\n"},
     });
 }
 
@@ -95,16 +97,15 @@ TEST(FormatDocument, Wrapping) {
     run_cases({
         {"trailing pad counts but fits", "X1 node_in node_out\n+  mod_a  w=1u ; inst\n",
          "X1 node_in node_out\n+  mod_a w=1u  ; inst\n", width(20)},
-        {"pads make a line wrap", "R1 aaaaaaaa bbbbbbbb\nR2 c d e\n",
-         "R1 aaaaaaaa\n+  bbbbbbbb\nR2 c\n+  d e\n", width(20)},
+        {"pads make a line wrap", "R1 aaaaaaaa bbbbbbbb\nR2 c d e\n", "R1 aaaaaaaa\n+  bbbbbbbb\nR2 c\n+  d e\n",
+         width(20)},
         {"limit is never below 20", "R1 aaaaaaaa bbbbbbbb\n", "R1 aaaaaaaa bbbbbbbb\n", width(3)},
         {"long token stands alone", ".param x=123456789012345678901234 y=1\n",
          ".PARAM\n+  x=123456789012345678901234\n+  y=1\n", width(20)},
         {"comment is not counted", ".tran 1n 10n ; a rather long comment here\n",
          ".TRAN 1n 10n  ; a rather long comment here\n", width(20)},
         {"indent 0", ".param aaaaaaaaaa bbbbbbbbbb\n", ".PARAM aaaaaaaaaa\n+bbbbbbbbbb\n", indent(0, 20)},
-        {"indent 4", ".param aaaaaaaaaa bbbbbbbbbb\n", ".PARAM aaaaaaaaaa\n+    bbbbbbbbbb\n",
-         indent(4, 20)},
+        {"indent 4", ".param aaaaaaaaaa bbbbbbbbbb\n", ".PARAM aaaaaaaaaa\n+    bbbbbbbbbb\n", indent(4, 20)},
         {"width counts characters", ".p \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 abcdefghij\n",
          ".P \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 abcdefghij\n", width(20)},
     });
@@ -130,21 +131,30 @@ TEST(FormatDocument, LineEndings) {
         {"CR LF deck with orphan group", "E1 a 0 1\r\n\r\n+ 2 3\r\n  1.0   2.0\r\n",
          "E1 a 0 1\r\n\r\n+ 2 3\r\n1.0 2.0\r\n"},
         {"CR inside a line is white space", "R1 a\rb\n", "R1 a b\n"},
-        {"wrapped lines use CR LF", ".param aaaaaaaaaa bbbbbbbbbb\r\n",
-         ".PARAM aaaaaaaaaa\r\n+  bbbbbbbbbb\r\n", width(20)},
+        {"wrapped lines use CR LF", ".param aaaaaaaaaa bbbbbbbbbb\r\n", ".PARAM aaaaaaaaaa\r\n+  bbbbbbbbbb\r\n",
+         width(20)},
     });
 }
 
 TEST(FormatDocument, UnicodeWhiteSpaceAndByteOrderMark) {
     run_cases({
         {"no-break and ideographic spaces separate tokens",
-         "R1\xC2\xA0" "a\xE3\x80\x80" "b\xE2\x80\x83\n", "R1 a b\n"},
+         "R1\xC2\xA0"
+         "a\xE3\x80\x80"
+         "b\xE2\x80\x83\n",
+         "R1 a b\n"},
         {"em space indentation removed", "\xE2\x80\x83R1 a\n", "R1 a\n"},
-        {"next line character separates", "R1 a\xC2\x85" "b\n", "R1 a b\n"},
+        {"next line character separates",
+         "R1 a\xC2\x85"
+         "b\n",
+         "R1 a b\n"},
         {"comment trailing no-break space", "* c\xC2\xA0\n", "* c\n"},
-        {"byte-order mark is no white space", "R1 a\xEF\xBB\xBF" "b\n", "R1 a\xEF\xBB\xBF" "b\n"},
-        {"byte-order mark makes the title an other line", "\xEF\xBB\xBF*  title\n",
-         "\xEF\xBB\xBF* title\n"},
+        {"byte-order mark is no white space",
+         "R1 a\xEF\xBB\xBF"
+         "b\n",
+         "R1 a\xEF\xBB\xBF"
+         "b\n"},
+        {"byte-order mark makes the title an other line", "\xEF\xBB\xBF*  title\n", "\xEF\xBB\xBF* title\n"},
     });
 }
 
@@ -160,8 +170,7 @@ TEST(FormatDocument, InvalidUtf8IsFormattedWithoutHarm) {
 // numerical device models.
 TEST(FormatDocument, GroupsKeptAsWritten) {
     run_cases({
-        {"$ comment on a joined line",
-         ".param R1VAL = 10 $ value for R1\n+      R2VAL = 20 $ value for R2   \n",
+        {"$ comment on a joined line", ".param R1VAL = 10 $ value for R1\n+      R2VAL = 20 $ value for R2   \n",
          ".param R1VAL = 10 $ value for R1\n+      R2VAL = 20 $ value for R2\n"},
         {"$ comment on one line keeps its spacing", "  R1  a b   $ load  \n", "  R1  a b   $ load\n"},
         {"$ token on a continuation line", "R1 a b\n+$ c d\n", "R1 a b\n+$ c d\n"},

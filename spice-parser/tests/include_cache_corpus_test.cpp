@@ -25,10 +25,10 @@ namespace spice {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::read_whole_file;
-using test_support::StampingDiskLoader;
 using net_vane::corpus::netlists_in;
 using net_vane::corpus::Source;
+using test_support::read_whole_file;
+using test_support::StampingDiskLoader;
 
 bool same_symbols(const SymbolTable& a, const SymbolTable& b) {
     return a.occurrences == b.occurrences && a.outline == b.outline && a.definitions == b.definitions &&
@@ -37,8 +37,8 @@ bool same_symbols(const SymbolTable& a, const SymbolTable& b) {
 
 bool same_links(const std::vector<IncludeLink>& a, const std::vector<IncludeLink>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const IncludeLink& x, const IncludeLink& y) {
-        return x.is_lib == y.is_lib && x.target == y.target && x.section == y.section &&
-               x.path_span == y.path_span && x.section_span == y.section_span;
+        return x.is_lib == y.is_lib && x.target == y.target && x.section == y.section && x.path_span == y.path_span &&
+               x.section_span == y.section_span;
     });
 }
 

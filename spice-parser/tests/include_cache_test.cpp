@@ -239,8 +239,8 @@ TEST_F(IncludeCacheTest, ReleasedEntriesAreSwept) {
     for (int i = 0; i < 500; ++i) {
         const fs::path path = root_dir / ("f" + std::to_string(i));
         auto indexed = std::make_shared<const IndexedInclude>();
-        static_cast<void>(cache.insert(IncludeCacheKey{path, std::nullopt, FileStamp{}, false, 0, Dialect::Hspice},
-                                       indexed));
+        static_cast<void>(
+            cache.insert(IncludeCacheKey{path, std::nullopt, FileStamp{}, false, 0, Dialect::Hspice}, indexed));
     }
     const IncludeCacheKey last{root_dir / "f499", std::nullopt, FileStamp{}, false, 0, Dialect::Hspice};
     auto held = std::make_shared<const IndexedInclude>();

@@ -32,7 +32,6 @@ using test_support::read_whole_file;
 using corpus::IncludeAllowance;
 const std::vector<IncludeAllowance>& allowed = corpus::INCLUDE_ALLOWANCES;
 
-
 class CorpusIncludes : public ::testing::TestWithParam<Source> {};
 
 TEST_P(CorpusIncludes, EveryIncludeThatResolvesUpstreamResolves) {

@@ -11,9 +11,9 @@
 
 #include "spice/analysis.hpp"
 #include "spice/include_resolution.hpp"
+#include "spice/path_display.hpp"
 #include "test_support/temp_dir.hpp"
 #include "test_support/text_spans.hpp"
-#include "spice/path_display.hpp"
 
 namespace spice {
 namespace {
@@ -109,9 +109,8 @@ TEST_F(IncludesTest, DepthOneRefusesDirectivesInsideIncludedFiles) {
     const DocumentAnalysis result = analyze(root);
 
     EXPECT_EQ(paths_of(result.includes), std::vector<fs::path>{root_dir / "a.sp"});
-    const std::vector<NetlistDiagnostic> expected{include_warning("include depth exceeded (max 1) for 'b.sp'",
-                                                                  "spice/include-depth", span_of(a, "b.sp"),
-                                                                  span_of(root, "a.sp"))};
+    const std::vector<NetlistDiagnostic> expected{include_warning(
+        "include depth exceeded (max 1) for 'b.sp'", "spice/include-depth", span_of(a, "b.sp"), span_of(root, "a.sp"))};
     EXPECT_EQ(result.includes.diagnostics, expected);
 }
 
@@ -184,10 +183,9 @@ TEST_F(IncludesTest, PathOfTheRootPlaceholderIsACycle) {
     const DocumentAnalysis result = analyze(root);
 
     EXPECT_TRUE(loader.requested.empty());
-    EXPECT_EQ(result.includes.diagnostics,
-              std::vector<NetlistDiagnostic>{include_warning(
-                  "include cycle involving '" + (root_dir / "__root__").string() + "'", "spice/include-cycle",
-                  span_of(root, "__root__"))});
+    EXPECT_EQ(result.includes.diagnostics, std::vector<NetlistDiagnostic>{include_warning(
+                                               "include cycle involving '" + (root_dir / "__root__").string() + "'",
+                                               "spice/include-cycle", span_of(root, "__root__"))});
 }
 
 TEST_F(IncludesTest, SymbolicLinksResolveToTheirTarget) {
@@ -225,8 +223,7 @@ TEST_F(IncludesTest, LoadBudgetRefusesEachFileThatDoesNotFitAndGoesOn) {
     const std::vector<NetlistDiagnostic> expected{
         include_warning("include file not readable: '" + (root_dir / "big.sp").string() + "'",
                         "spice/include-not-found", span_of(root, "big.sp")),
-        include_warning("include file not found: 'missing.sp'", "spice/include-not-found",
-                        span_of(root, "missing.sp")),
+        include_warning("include file not found: 'missing.sp'", "spice/include-not-found", span_of(root, "missing.sp")),
     };
     // Room for two loads of a.sp and two warnings, far too little for big.sp.
     const std::uint64_t budget = 2 * (a.size() + INCLUDED_DOCUMENT_OVERHEAD) + 2 * INCLUDE_DIAGNOSTIC_COST + 10;
@@ -360,18 +357,31 @@ TEST_F(IncludesTest, LibrarySectionSelectsItsStatements) {
     const std::vector<SectionCase> cases{
         {"case-insensitive header and .endl",
          ".model before nmos\n.lib tt\n.model in_tt nmos\n.endl TT\n.model after nmos\n",
-         "TT", {"in_tt"}, {"before", "after"}},
-        {".endl without a name closes", ".LIB Tt\n.model in_tt nmos\n.ENDL\n.model after nmos\n", "tt", {"in_tt"},
+         "TT",
+         {"in_tt"},
+         {"before", "after"}},
+        {".endl without a name closes",
+         ".LIB Tt\n.model in_tt nmos\n.ENDL\n.model after nmos\n",
+         "tt",
+         {"in_tt"},
          {"after"}},
         {".endl with another name is kept",
          ".lib tt\n.model a nmos\n.endl ff\n.model b nmos\n.endl tt\n.model c nmos\n",
-         "tt", {"a", "b"}, {"c"}},
+         "tt",
+         {"a", "b"},
+         {"c"}},
         {"nested header is kept inside", ".lib tt\n.lib ff\n.model x nmos\n.endl\n.model y nmos\n", "tt", {"x"}, {"y"}},
-        {"sections of one name are joined", ".lib tt\n.model one nmos\n.endl\n.lib ff\n.model f nmos\n.endl\n"
-                                            ".lib tt\n.model two nmos\n.endl\n",
-         "tt", {"one", "two"}, {"f"}},
+        {"sections of one name are joined",
+         ".lib tt\n.model one nmos\n.endl\n.lib ff\n.model f nmos\n.endl\n"
+         ".lib tt\n.model two nmos\n.endl\n",
+         "tt",
+         {"one", "two"},
+         {"f"}},
         {"open section runs to the end", ".lib tt\n.model a nmos\n", "tt", {"a"}, {}},
-        {"stray .endl outside is ignored", ".endl tt\n.model out nmos\n.lib tt\n.model in nmos\n", "tt", {"in"},
+        {"stray .endl outside is ignored",
+         ".endl tt\n.model out nmos\n.lib tt\n.model in nmos\n",
+         "tt",
+         {"in"},
          {"out"}},
     };
     for (const SectionCase& c : cases) {
@@ -441,16 +451,20 @@ TEST_F(IncludesTest, OnlyDirectivesInsideTheSelectedSectionAreFollowed) {
 TEST_F(IncludesTest, SectionCycles) {
     struct Case {
         const char* name;
-        std::string library;       // models.lib, entered from the root with section tt
+        std::string library;  // models.lib, entered from the root with section tt
         std::size_t documents;
-        std::vector<int> cycles;   // which appearances of "models.lib" in the library close a cycle
+        std::vector<int> cycles;  // which appearances of "models.lib" in the library close a cycle
     };
     const std::vector<Case> cases{
         {"section selects itself", ".lib tt\n.lib 'models.lib' TT\n.endl\n", 1, {0}},
-        {"two sections select each other", ".lib tt\n.lib models.lib ff\n.endl\n.lib ff\n.lib models.lib tt\n.endl\n",
-         2, {1}},
+        {"two sections select each other",
+         ".lib tt\n.lib models.lib ff\n.endl\n.lib ff\n.lib models.lib tt\n.endl\n",
+         2,
+         {1}},
         {"section includes its whole file, which includes itself", ".lib tt\n.include models.lib\n.endl\n", 2, {0}},
-        {"whole file selects the section on the chain", ".lib tt\n.include models.lib\n.endl\n.lib models.lib tt\n", 2,
+        {"whole file selects the section on the chain",
+         ".lib tt\n.include models.lib\n.endl\n.lib models.lib tt\n",
+         2,
          {0, 1}},
     };
     const std::string root = ".lib models.lib tt\n";
@@ -577,8 +591,8 @@ TEST_F(IncludesTest, NestedProblemsCarryTheRootDirectiveAndDuplicatesMerge) {
                                                     span_of(a, "missing.sp"), span_of(root, "a.sp"));
     NetlistDiagnostic second = first;
     second.root_span = span_of(root, "./a.sp");
-    const NetlistDiagnostic own = include_warning("include file not found: 'gone.sp'", "spice/include-not-found",
-                                                  span_of(root, "gone.sp"));
+    const NetlistDiagnostic own =
+        include_warning("include file not found: 'gone.sp'", "spice/include-not-found", span_of(root, "gone.sp"));
     EXPECT_EQ(result.includes.diagnostics, (std::vector<NetlistDiagnostic>{first, second, own}));
     // Sorted by span and de-duplicated by span and message: one copy of the nested warning.
     std::vector<NetlistDiagnostic> merged{first, own};
@@ -616,9 +630,9 @@ TEST_F(IncludesTest, ExtractedRuleForRootAndIncludedDocuments) {
     write("a.sp", "R1 a b 1k\n*234567890123456789\n");
     ASSERT_EQ(root.size(), 14U);
     const std::vector<Case> cases{
-        {AnalysisMode::Auto, 14, true, true},       {AnalysisMode::Auto, 15, false, true},
-        {AnalysisMode::Auto, 30, false, true},      {AnalysisMode::Auto, 31, false, false},
-        {AnalysisMode::Full, 14, false, true},      {AnalysisMode::Full, 31, false, false},
+        {AnalysisMode::Auto, 14, true, true},        {AnalysisMode::Auto, 15, false, true},
+        {AnalysisMode::Auto, 30, false, true},       {AnalysisMode::Auto, 31, false, false},
+        {AnalysisMode::Full, 14, false, true},       {AnalysisMode::Full, 31, false, false},
         {AnalysisMode::Extracted, 1000, true, true},
     };
     for (const Case& c : cases) {

@@ -253,7 +253,7 @@ TEST(ParseStatement, ReadsTheReferenceOverTheContinuationLines) {
         {"X1 a b\n+ sub ; a comment\n", "sub"},
         {"X1 a b\n+ sub $ a comment\n+ c\n", "c"},  // a "$" comment ends its own line only
         {"X1 a b sub params:\n+ p=1\n", "sub"},
-        {"X1 a b sub\n+ p\n+ = 1\n", "sub"},  // a parameter's name on one line, its "=" on the next
+        {"X1 a b sub\n+ p\n+ = 1\n", "sub"},     // a parameter's name on one line, its "=" on the next
         {"X1 a cell\n* note\n+ sub\n", "cell"},  // a comment line ends the statement
         {"X1 a cell\n\n+ sub\n", "cell"},
         {"X1 a cell\nX2 c d\n", "cell"},
@@ -292,8 +292,8 @@ TEST(ParseStatement, MultiByteTokensKeepByteSpans) {
 
 TEST(StripQuotes, RemovesOnlyAMatchingPair) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"\"a\"", "a"}, {"'a'", "a"}, {"''", ""},   {"'", "'"},   {"\"", "\""},
-        {"'a\"", "'a\""}, {"'ab", "'ab"}, {"a", "a"}, {"", ""}, {"'a'b'", "a'b"},
+        {"\"a\"", "a"},   {"'a'", "a"},   {"''", ""}, {"'", "'"}, {"\"", "\""},
+        {"'a\"", "'a\""}, {"'ab", "'ab"}, {"a", "a"}, {"", ""},   {"'a'b'", "a'b"},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(strip_quotes(input), expected) << "input «" << input << "»";
@@ -302,9 +302,8 @@ TEST(StripQuotes, RemovesOnlyAMatchingPair) {
 
 TEST(LooksLikePath, QuotedOrHoldingSeparatorOrDot) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"'", true},     {"''", true},   {"'tt'", true},  {"\"tt\"", true}, {"a/b", true},
-        {"a\\b", true},  {"a.b", true},  {"/abs", true},  {"tt", false},    {"'tt\"", false},
-        {"", false},     {"'tt", false},
+        {"'", true},   {"''", true},   {"'tt'", true}, {"\"tt\"", true}, {"a/b", true}, {"a\\b", true},
+        {"a.b", true}, {"/abs", true}, {"tt", false},  {"'tt\"", false}, {"", false},   {"'tt", false},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(looks_like_path(input), expected) << "input «" << input << "»";

@@ -12,11 +12,11 @@
 namespace spice {
 namespace {
 
+using test_support::span_of;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
-using test_support::span_of;
 
 // The statements of a netlist: every line whose first non-blank character is "." or a letter,
 // spanning the line without its "\n".
@@ -150,7 +150,8 @@ TEST(BuildSymbols, StructuralErrors) {
     }
     {
         const Built b = build(".subckt a x\nR1 x y 1\n");
-        EXPECT_THAT(b.build.diagnostics, ElementsAre(error("missing .ends for subcircuit", line_of(b.text, ".subckt a"))));
+        EXPECT_THAT(b.build.diagnostics,
+                    ElementsAre(error("missing .ends for subcircuit", line_of(b.text, ".subckt a"))));
         ASSERT_EQ(names(b.build.table.outline), std::vector<std::string>{"a"});
         EXPECT_EQ(names(b.build.table.outline[0].children), std::vector<std::string>{"R1"});
     }
@@ -205,11 +206,12 @@ TEST(OutlineRange, SubcircuitsEncloseTheirBody) {
     const std::string open = ".subckt amp a b\nR1 a b 1\n* tail\n";
     const std::string nested = ".subckt a\n.subckt b\nR2 x y 1\n.ends\nR3 x y 1\n.ends\n";
     const std::vector<Case> cases{
-        {"closed", closed,
-         {{"amp", Span{0, span_of(closed, "amp\r").end}}, {"m", line_of(closed, ".model")}}},
+        {"closed", closed, {{"amp", Span{0, span_of(closed, "amp\r").end}}, {"m", line_of(closed, ".model")}}},
         {"left open", open, {{"amp", Span{0, open.size()}}}},
-        {"nested", nested,
-         {{"b", Span{line_of(nested, ".subckt b").start, line_of(nested, ".ends").end}}, {"R3", line_of(nested, "R3")}}},
+        {"nested",
+         nested,
+         {{"b", Span{line_of(nested, ".subckt b").start, line_of(nested, ".ends").end}},
+          {"R3", line_of(nested, "R3")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,9 +241,9 @@ TEST(BuildSymbols, DuplicateElementNamesPerScope) {
     }
     {
         const Built b = build("r1 a b 1k\nR1 c d 2k\nR1 e f 3k\nC1 a 0 1p\n");
-        EXPECT_THAT(b.build.diagnostics, UnorderedElementsAre(duplicate("r1", span_of(b.text, "r1")),
-                                                              duplicate("r1", span_of(b.text, "R1")),
-                                                              duplicate("r1", span_of(b.text, "R1", 1))));
+        EXPECT_THAT(b.build.diagnostics,
+                    UnorderedElementsAre(duplicate("r1", span_of(b.text, "r1")), duplicate("r1", span_of(b.text, "R1")),
+                                         duplicate("r1", span_of(b.text, "R1", 1))));
     }
     {
         // Scopes are compared as written: "AMP" and "amp" are different subcircuits here.
@@ -283,7 +285,7 @@ TEST(BuildSymbols, DuplicateNamesCollideOnlyInOneScope) {
         {".subckt s\n.if (a)\nR1 1 0 1\n.ends\nR1 1 0 2\n.else\nR1 1 0 3\n", {4, 6}},
         {".lib tt\nR1 a b 1\n.endl tt\n.lib ff\nR1 a b 2\n.endl\n", {}},
         {".lib tt\nR1 a b 1\n.endl\n.lib TT\nR1 a b 2\n.endl\n", {1, 4}},  // one section, joined
-        {".lib tt\nR1 a b 1\n.endl ff\nR1 a b 2\n.endl\n", {1, 3}},  // .endl ff leaves tt open
+        {".lib tt\nR1 a b 1\n.endl ff\nR1 a b 2\n.endl\n", {1, 3}},        // .endl ff leaves tt open
         {".lib tt\nR1 a b 1\n.endl\nR1 a b 2\n", {}},
         {"mnd#/mp1 1 2 3 3 pn2\nmnd#/mp2 1 2 3 3 pn2\nmnd#/MP1 1 2 3 3 pn2\n", {0, 2}},
     };
@@ -326,7 +328,8 @@ TEST(BuildSymbols, DuplicatesAmongManyElements) {
     std::vector<std::string> actual;
     for (const NetlistDiagnostic& d : b.build.diagnostics) {
         ASSERT_EQ(d.code, "spice/duplicate-name");
-        const std::string name = d.message.substr(d.message.find('\'') + 1, d.message.size() - d.message.find('\'') - 2);
+        const std::string name =
+            d.message.substr(d.message.find('\'') + 1, d.message.size() - d.message.find('\'') - 2);
         actual.push_back(name + " " + std::to_string(d.span.start));
     }
     EXPECT_THAT(actual, UnorderedElementsAreArray(expected));
@@ -458,7 +461,7 @@ TEST(OccurrenceAt, FirstOccurrenceWhoseNameSpanHoldsTheOffset) {
     const Built b = build("X1 a b amp\n");
     const SymbolTable& table = b.build.table;
     const std::vector<std::pair<std::size_t, std::optional<std::string>>> cases = {
-        {0, "X1"}, {1, "X1"}, {2, "X1"}, {3, std::nullopt}, {6, std::nullopt},
+        {0, "X1"},  {1, "X1"},   {2, "X1"},          {3, std::nullopt},    {6, std::nullopt},
         {7, "amp"}, {10, "amp"}, {11, std::nullopt}, {1000, std::nullopt},
     };
     for (const auto& [offset, expected] : cases) {
@@ -471,11 +474,16 @@ TEST(OccurrenceAt, FirstOccurrenceWhoseNameSpanHoldsTheOffset) {
 TEST(LineBounds, PhysicalLineIncludingItsNewline) {
     using Bounds = std::optional<std::pair<std::size_t, std::size_t>>;
     const std::vector<std::tuple<std::string, std::size_t, Bounds>> cases = {
-        {"ab\ncd", 0, std::pair{0U, 3U}},  {"ab\ncd", 2, std::pair{0U, 3U}},
-        {"ab\ncd", 3, std::pair{3U, 5U}},  {"ab\ncd", 5, std::pair{3U, 5U}},
-        {"ab\ncd", 99, std::pair{3U, 5U}}, {"ab\n", 3, std::pair{3U, 3U}},
-        {"\n\n", 1, std::pair{1U, 2U}},    {"a\r\nb", 1, std::pair{0U, 3U}},
-        {"", 0, std::nullopt},             {"", 5, std::nullopt},
+        {"ab\ncd", 0, std::pair{0U, 3U}},
+        {"ab\ncd", 2, std::pair{0U, 3U}},
+        {"ab\ncd", 3, std::pair{3U, 5U}},
+        {"ab\ncd", 5, std::pair{3U, 5U}},
+        {"ab\ncd", 99, std::pair{3U, 5U}},
+        {"ab\n", 3, std::pair{3U, 3U}},
+        {"\n\n", 1, std::pair{1U, 2U}},
+        {"a\r\nb", 1, std::pair{0U, 3U}},
+        {"", 0, std::nullopt},
+        {"", 5, std::nullopt},
     };
     for (const auto& [text, offset, expected] : cases) {
         EXPECT_EQ(line_bounds(text, offset), expected) << "«" << text << "» at " << offset;
@@ -505,7 +513,7 @@ TEST(ModelRefAt, OnlyOnTheReferenceOfAnElementLine) {
         {span_of(t, "amp").start, std::nullopt},     // comment line
         {span_of(t, "amp", 1).start, std::nullopt},  // .model line
         {span_of(t, "1k").start, std::nullopt},
-        {span_of(t, "amp2").start, std::nullopt},  // after a parameter
+        {span_of(t, "amp2").start, std::nullopt},                          // after a parameter
         {span_of(t, "cell").start, ModelRef{"cell", span_of(t, "cell")}},  // on a "+" line
         {span_of(t, "cell").end, ModelRef{"cell", span_of(t, "cell")}},
         {span_of(t, " c ").start + 1, std::nullopt},

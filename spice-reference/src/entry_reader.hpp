@@ -13,7 +13,6 @@ namespace spice::detail {
 // Nested arrays and objects read into the record: at most ENTRY_NESTING_BUDGET - 1 levels.
 inline constexpr std::size_t ENTRY_NESTING_BUDGET = 128;
 
-[[nodiscard]] ReferenceParseResult read_reference_entry(std::string_view json,
-                                                        std::size_t nesting_budget);
+[[nodiscard]] ReferenceParseResult read_reference_entry(std::string_view json, std::size_t nesting_budget);
 
 }  // namespace spice::detail

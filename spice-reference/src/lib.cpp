@@ -60,8 +60,7 @@ ReferenceStore build_reference_store(std::span<const EmbeddedEntry> rows) {
             fail_internal(invalid_entry_message(row, error->message));
         }
         auto& entry = std::get<ReferenceEntry>(parsed);
-        ReferenceKey key{std::string(row.dialect), entry.kind,
-                         normalize_reference_name(entry.name)};
+        ReferenceKey key{std::string(row.dialect), entry.kind, normalize_reference_name(entry.name)};
         store.insert_or_assign(std::move(key), std::move(entry));
     }
     return store;
@@ -76,12 +75,11 @@ const ReferenceStore& reference_store() {
     return *STORE;
 }
 
-const ReferenceEntry* lookup_reference(const ReferenceStore& store, Dialect dialect,
-                                       bool is_element, std::string_view name) {
+const ReferenceEntry* lookup_reference(const ReferenceStore& store, Dialect dialect, bool is_element,
+                                       std::string_view name) {
     const std::string normalized = normalize_reference_name(name);
     const std::string_view kind = is_element ? "element" : "directive";
-    for (const std::string_view key_dialect : {dialect_setting_text(dialect),
-                                               std::string_view("shared")}) {
+    for (const std::string_view key_dialect : {dialect_setting_text(dialect), std::string_view("shared")}) {
         const auto found = store.find(ReferenceKeyView{key_dialect, kind, normalized});
         if (found != store.end()) {
             return &found->second;
@@ -90,8 +88,7 @@ const ReferenceEntry* lookup_reference(const ReferenceStore& store, Dialect dial
     return nullptr;
 }
 
-const ReferenceEntry* lookup_token(const ReferenceStore& store, Dialect dialect,
-                                   const HoverToken& token) {
+const ReferenceEntry* lookup_token(const ReferenceStore& store, Dialect dialect, const HoverToken& token) {
     return lookup_reference(store, dialect, token.is_element, token.text);
 }
 

@@ -18,9 +18,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array<std::string_view, 12> ENTRY_KEYS = {
-    "id",       "kind",        "name",    "summary", "syntax", "parameters",
-    "examples", "seeAlso",     "diagnostics", "since", "deprecated", "dialectNotes"};
+constexpr std::array<std::string_view, 12> ENTRY_KEYS = {"id",          "kind",       "name",       "summary",
+                                                         "syntax",      "parameters", "examples",   "seeAlso",
+                                                         "diagnostics", "since",      "deprecated", "dialectNotes"};
 constexpr std::size_t ENTRY_REQUIRED = 5;
 constexpr std::size_t ENTRY_PARAMETERS = 5;
 constexpr std::size_t ENTRY_EXAMPLES = 6;
@@ -57,9 +57,7 @@ public:
         ++*this;
         return before;
     }
-    friend bool operator==(const TrackingIterator& a, const TrackingIterator& b) {
-        return a.at_ == b.at_;
-    }
+    friend bool operator==(const TrackingIterator& a, const TrackingIterator& b) { return a.at_ == b.at_; }
 
 private:
     const char* at_ = nullptr;
@@ -91,12 +89,24 @@ std::string describe_string(std::string_view value) {
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto byte = static_cast<unsigned char>(value[i]);
         switch (byte) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
             default: {
                 unsigned code = byte;
                 // C1 controls arrive as the two bytes C2 80..C2 9F.
@@ -125,8 +135,7 @@ std::string describe_string(std::string_view value) {
 // Shortest round-trip decimal without exponent, always with a decimal point.
 std::string describe_float(double value) {
     std::array<char, 512> buffer{};
-    const auto res =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    const auto res = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     std::string digits(buffer.data(), res.ec == std::errc{} ? res.ptr : buffer.data());
     if (digits.find('.') == std::string::npos) {
         digits += ".0";
@@ -177,14 +186,19 @@ enum class Expect : std::uint8_t {
 
 std::string_view expectation(Expect expect) {
     switch (expect) {
-        case Expect::Entry: return "struct ReferenceEntry";
-        case Expect::Parameter: return "struct ReferenceParameter";
+        case Expect::Entry:
+            return "struct ReferenceEntry";
+        case Expect::Parameter:
+            return "struct ReferenceParameter";
         case Expect::Text:
-        case Expect::OptionalText: return "a string";
+        case Expect::OptionalText:
+            return "a string";
         case Expect::TextList:
-        case Expect::ParameterList: return "a sequence";
+        case Expect::ParameterList:
+            return "a sequence";
         case Expect::Ignored:
-        case Expect::TooMany: break;
+        case Expect::TooMany:
+            break;
     }
     return "any value";
 }
@@ -249,9 +263,7 @@ public:
         return scalar(false, [] { return std::string("null"); });
     }
     bool boolean(bool value) {
-        return scalar(false, [value] {
-            return std::string(value ? "boolean `true`" : "boolean `false`");
-        });
+        return scalar(false, [value] { return std::string(value ? "boolean `true`" : "boolean `false`"); });
     }
     bool number_integer(Json::number_integer_t value) {
         return scalar(true, [value] { return "integer `" + std::to_string(value) + "`"; });
@@ -288,8 +300,7 @@ public:
         Frame& top = stack_.back();
         const bool is_entry = top.kind == FrameKind::EntryObject;
         const auto* const begin = is_entry ? ENTRY_KEYS.data() : PARAMETER_KEYS.data();
-        const auto* const end =
-            begin + (is_entry ? ENTRY_KEYS.size() : PARAMETER_KEYS.size());
+        const auto* const end = begin + (is_entry ? ENTRY_KEYS.size() : PARAMETER_KEYS.size());
         const auto* const found = std::find(begin, end, std::string_view(key));
         if (found == end) {
             top.field.reset();
@@ -311,9 +322,7 @@ public:
     }
 
 private:
-    [[nodiscard]] std::size_t consumed() const {
-        return static_cast<std::size_t>(*furthest_ - text_.data());
-    }
+    [[nodiscard]] std::size_t consumed() const { return static_cast<std::size_t>(*furthest_ - text_.data()); }
 
     // A number is known to have ended only once the reader has looked at the byte after it;
     // that byte is not part of the number.
@@ -332,15 +341,15 @@ private:
             case FrameKind::EntryObject:
                 return top.field ? entry_field_expect(*top.field) : Expect::Ignored;
             case FrameKind::EntryArray:
-                return top.count < ENTRY_KEYS.size() ? entry_field_expect(top.count)
-                                                     : Expect::TooMany;
+                return top.count < ENTRY_KEYS.size() ? entry_field_expect(top.count) : Expect::TooMany;
             case FrameKind::ParameterObject:
                 return top.field ? parameter_field_expect(*top.field) : Expect::Ignored;
             case FrameKind::ParameterArray:
-                return top.count < PARAMETER_KEYS.size() ? parameter_field_expect(top.count)
-                                                         : Expect::TooMany;
-            case FrameKind::TextList: return Expect::Text;
-            case FrameKind::ParameterList: return Expect::Parameter;
+                return top.count < PARAMETER_KEYS.size() ? parameter_field_expect(top.count) : Expect::TooMany;
+            case FrameKind::TextList:
+                return Expect::Text;
+            case FrameKind::ParameterList:
+                return Expect::Parameter;
         }
         return Expect::Ignored;
     }
@@ -359,8 +368,8 @@ private:
         }
         const std::size_t field = top.field ? *top.field : top.count;
         if (top.kind == FrameKind::EntryObject || top.kind == FrameKind::EntryArray) {
-            std::array<std::string*, ENTRY_REQUIRED> required = {
-                &entry_.id, &entry_.kind, &entry_.name, &entry_.summary, &entry_.syntax};
+            std::array<std::string*, ENTRY_REQUIRED> required = {&entry_.id, &entry_.kind, &entry_.name,
+                                                                 &entry_.summary, &entry_.syntax};
             if (field < ENTRY_REQUIRED) {
                 *required[field] = std::move(value);
             } else if (field == ENTRY_SINCE) {
@@ -405,9 +414,7 @@ private:
         if (expect == Expect::TooMany) {
             return fail("trailing characters", at);
         }
-        return fail("invalid type: " + describe() + ", expected " +
-                        std::string(expectation(expect)),
-                    at);
+        return fail("invalid type: " + describe() + ", expected " + std::string(expectation(expect)), at);
     }
 
     template <typename Describe>
@@ -452,17 +459,16 @@ private:
             case Expect::TextList:
                 if (!is_object) {
                     const std::size_t field = current_field();
-                    return push(FrameKind::TextList,
-                                field == ENTRY_EXAMPLES   ? &entry_.examples
-                                : field == ENTRY_SEE_ALSO ? &entry_.see_also
-                                : field == ENTRY_DIAGNOSTICS ? &entry_.diagnostics
-                                                             : nullptr);
+                    return push(FrameKind::TextList, field == ENTRY_EXAMPLES      ? &entry_.examples
+                                                     : field == ENTRY_SEE_ALSO    ? &entry_.see_also
+                                                     : field == ENTRY_DIAGNOSTICS ? &entry_.diagnostics
+                                                                                  : nullptr);
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
-        return other_value(expect, false,
-                           [is_object] { return std::string(is_object ? "map" : "sequence"); });
+        return other_value(expect, false, [is_object] { return std::string(is_object ? "map" : "sequence"); });
     }
 
     bool end_container() {
@@ -475,8 +481,7 @@ private:
             case FrameKind::EntryObject:
                 for (std::size_t field = 0; field < ENTRY_REQUIRED; ++field) {
                     if ((top.seen & (1U << field)) == 0) {
-                        return fail("missing field `" + std::string(ENTRY_KEYS[field]) + "`",
-                                    consumed());
+                        return fail("missing field `" + std::string(ENTRY_KEYS[field]) + "`", consumed());
                     }
                 }
                 break;
@@ -490,9 +495,7 @@ private:
             case FrameKind::ParameterObject:
                 for (std::size_t field = 0; field < PARAMETER_REQUIRED; ++field) {
                     if ((top.seen & (1U << field)) == 0) {
-                        return fail(
-                            "missing field `" + std::string(PARAMETER_KEYS[field]) + "`",
-                            consumed());
+                        return fail("missing field `" + std::string(PARAMETER_KEYS[field]) + "`", consumed());
                     }
                 }
                 break;
@@ -504,7 +507,8 @@ private:
                 }
                 break;
             case FrameKind::TextList:
-            case FrameKind::ParameterList: break;
+            case FrameKind::ParameterList:
+                break;
         }
         stack_.pop_back();
         if (top.kind == FrameKind::ParameterObject || top.kind == FrameKind::ParameterArray) {
@@ -547,15 +551,13 @@ ReferenceParseResult read_reference_entry(std::string_view json, std::size_t nes
                                TrackingIterator(json.data() + json.size(), &furthest), &reader,
                                Json::input_format_t::json, /*strict=*/false);
     } catch (const Json::exception& error) {
-        reader.fail(reader_message(error.what()),
-                    static_cast<std::size_t>(furthest - json.data()));
+        reader.fail(reader_message(error.what()), static_cast<std::size_t>(furthest - json.data()));
     }
     if (!read || !reader.finished()) {
         if (const auto& error = reader.error()) {
             return ReferenceParseError{*error};
         }
-        return ReferenceParseError{"EOF while parsing a value" +
-                                   position_suffix(json, json.size())};
+        return ReferenceParseError{"EOF while parsing a value" + position_suffix(json, json.size())};
     }
     for (auto at = static_cast<std::size_t>(furthest - json.data()); at < json.size(); ++at) {
         if (!is_json_white_space(json[at])) {

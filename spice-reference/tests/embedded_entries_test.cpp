@@ -15,8 +15,7 @@ namespace spice {
 namespace {
 
 struct Param {
-    Param(std::string_view name_, std::optional<std::string_view> units_ = std::nullopt)
-        : name(name_), units(units_) {}
+    Param(std::string_view name_, std::optional<std::string_view> units_ = std::nullopt) : name(name_), units(units_) {}
     std::string_view name;
     std::optional<std::string_view> units;
 };
@@ -167,8 +166,7 @@ TEST(EmbeddedEntries, EveryRowMatchesItsListing) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& want = rows[i];
         const EmbeddedEntry& row = EMBEDDED_ENTRIES[i];
-        SCOPED_TRACE("row " + std::to_string(i + 1) + " " + std::string(want.dialect) + " " +
-                     std::string(want.name));
+        SCOPED_TRACE("row " + std::to_string(i + 1) + " " + std::string(want.dialect) + " " + std::string(want.name));
         EXPECT_EQ(row.dialect, want.dialect);
         EXPECT_EQ(row.kind, want.kind);
         EXPECT_EQ(row.name, want.name);
@@ -188,8 +186,7 @@ TEST(EmbeddedEntries, EveryRowMatchesItsListing) {
             EXPECT_TRUE(parameter.description.ends_with('.')) << parameter.description;
         }
         EXPECT_EQ(entry.examples.size(), want.examples);
-        EXPECT_EQ(entry.see_also,
-                  std::vector<std::string>(want.see_also.begin(), want.see_also.end()));
+        EXPECT_EQ(entry.see_also, std::vector<std::string>(want.see_also.begin(), want.see_also.end()));
         EXPECT_EQ(entry.dialect_notes.has_value(), want.notes);
         EXPECT_TRUE(entry.diagnostics.empty());
         EXPECT_FALSE(entry.since.has_value());
@@ -225,8 +222,7 @@ TEST(EmbeddedEntries, TransientAndResistorWordForWord) {
                        {"tmax", "Optional maximum timestep.", "s"},
                        {"UIC", "Use initial conditions.", std::nullopt}};
     tran.examples = {".TRAN 1p 10n"};
-    tran.dialect_notes =
-        "HSPICE commonly uses uppercase directives; net-vane matches case-insensitively.";
+    tran.dialect_notes = "HSPICE commonly uses uppercase directives; net-vane matches case-insensitively.";
     EXPECT_EQ(parsed(EMBEDDED_ENTRIES[18]), tran);
 
     ReferenceEntry resistor;
@@ -262,9 +258,8 @@ std::vector<std::string> top_level_keys(std::string_view json) {
 }
 
 TEST(EmbeddedEntries, TextsKeepTheHouseLayout) {
-    const std::vector<std::string> order = {"id",       "kind",    "name",        "summary",
-                                            "syntax",   "parameters", "examples", "seeAlso",
-                                            "dialectNotes"};
+    const std::vector<std::string> order = {"id",         "kind",     "name",    "summary",     "syntax",
+                                            "parameters", "examples", "seeAlso", "dialectNotes"};
     for (const EmbeddedEntry& row : EMBEDDED_ENTRIES) {
         SCOPED_TRACE(std::string(row.dialect) + " " + std::string(row.name));
         const std::string_view json = row.json;
@@ -292,8 +287,7 @@ TEST(EmbeddedEntries, TextsKeepTheHouseLayout) {
         }
 
         // \n is the only escape; "…", "—" and "°" are the only characters beyond ASCII.
-        for (std::size_t at = json.find('\\'); at != std::string_view::npos;
-             at = json.find('\\', at + 2)) {
+        for (std::size_t at = json.find('\\'); at != std::string_view::npos; at = json.find('\\', at + 2)) {
             EXPECT_EQ(json.substr(at, 2), "\\n");
         }
         std::string rest(json);
@@ -302,8 +296,7 @@ TEST(EmbeddedEntries, TextsKeepTheHouseLayout) {
                 rest.erase(at, allowed.size());
             }
         }
-        EXPECT_TRUE(std::all_of(rest.begin(), rest.end(),
-                                [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        EXPECT_TRUE(std::all_of(rest.begin(), rest.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     }
 }
 

@@ -11,8 +11,7 @@ namespace spice {
 namespace {
 
 // The five required keys, to be completed by each case.
-constexpr std::string_view REQUIRED =
-    R"("id": "i", "kind": "directive", "name": ".x", "summary": "s", "syntax": ".X")";
+constexpr std::string_view REQUIRED = R"("id": "i", "kind": "directive", "name": ".x", "summary": "s", "syntax": ".X")";
 
 std::string with_required(std::string_view extra) {
     std::string text = "{" + std::string(REQUIRED);
@@ -61,9 +60,8 @@ TEST(EntryReader, ObjectWithEveryKeyFillsEveryField) {
     expected.name = ".ac";
     expected.summary = "AC analysis";
     expected.syntax = ".AC type np\n.AC DATA=d";
-    expected.parameters = {{"fstart / fstop", "Range |a|.", "Hz"},
-                           {"np", "Points.", std::nullopt},
-                           {"n", "D.", std::nullopt}};
+    expected.parameters = {
+        {"fstart / fstop", "Range |a|.", "Hz"}, {"np", "Points.", std::nullopt}, {"n", "D.", std::nullopt}};
     expected.examples = {".AC DEC 10 1 1G", "a\nb"};
     expected.see_also = {"shared.directive.ac"};
     expected.diagnostics = {"d1", "d2"};
@@ -75,8 +73,7 @@ TEST(EntryReader, ObjectWithEveryKeyFillsEveryField) {
 
 TEST(EntryReader, AbsentAndNullOptionalKeysTakeDefaults) {
     for (const std::string& text :
-         {with_required(""),
-          with_required(R"("since": null, "deprecated": null, "dialectNotes": null)")}) {
+         {with_required(""), with_required(R"("since": null, "deprecated": null, "dialectNotes": null)")}) {
         const ReferenceEntry entry = entry_of(text);
         EXPECT_EQ(entry.id, "i");
         EXPECT_EQ(entry.syntax, ".X");
@@ -91,9 +88,9 @@ TEST(EntryReader, AbsentAndNullOptionalKeysTakeDefaults) {
 }
 
 TEST(EntryReader, ExtraKeysAreSkippedWhateverTheirValue) {
-    const ReferenceEntry entry = entry_of(with_required(
-        R"("tags": [1, 2.5, true, null, {"a": [[]]}], "ID": "other",)"
-        R"( "parameters": [{"name": "n", "description": "d", "extra": {"id": 1}}])"));
+    const ReferenceEntry entry =
+        entry_of(with_required(R"("tags": [1, 2.5, true, null, {"a": [[]]}], "ID": "other",)"
+                               R"( "parameters": [{"name": "n", "description": "d", "extra": {"id": 1}}])"));
     EXPECT_EQ(entry.id, "i");
     ASSERT_EQ(entry.parameters.size(), 1U);
     EXPECT_EQ(entry.parameters[0].name, "n");
@@ -103,7 +100,8 @@ TEST(EntryReader, ExtraKeysAreSkippedWhateverTheirValue) {
     const std::string deep_close(100000, ']');
     EXPECT_EQ(entry_of(with_required("\"deep\": " + deep + deep_close)).id, "i");
     EXPECT_EQ(entry_of(with_required("\"parameters\": [{\"name\": \"n\", \"description\": \"d\", "
-                                     "\"x\": " + deep + deep_close + "}]"))
+                                     "\"x\": " +
+                                     deep + deep_close + "}]"))
                   .parameters.size(),
               1U);
 }
@@ -122,11 +120,10 @@ TEST(EntryReader, ArrayForms) {
     EXPECT_TRUE(five.parameters.empty());
     EXPECT_FALSE(five.dialect_notes.has_value());
 
-    const ReferenceEntry twelve = entry_of(
-        R"(["i", "k", "n", "s", "x", [["p", "d", "V"], {"name": "q", "description": "e"}],)"
-        R"( ["ex"], ["see"], ["diag"], "since", null, "notes"])");
-    EXPECT_EQ(twelve.parameters,
-              (std::vector<ReferenceParameter>{{"p", "d", "V"}, {"q", "e", std::nullopt}}));
+    const ReferenceEntry twelve =
+        entry_of(R"(["i", "k", "n", "s", "x", [["p", "d", "V"], {"name": "q", "description": "e"}],)"
+                 R"( ["ex"], ["see"], ["diag"], "since", null, "notes"])");
+    EXPECT_EQ(twelve.parameters, (std::vector<ReferenceParameter>{{"p", "d", "V"}, {"q", "e", std::nullopt}}));
     EXPECT_EQ(twelve.examples, std::vector<std::string>{"ex"});
     EXPECT_EQ(twelve.see_also, std::vector<std::string>{"see"});
     EXPECT_EQ(twelve.diagnostics, std::vector<std::string>{"diag"});
@@ -153,18 +150,15 @@ void expect_errors(const std::vector<ErrorCase>& cases) {
 
 TEST(EntryReader, StructuralErrors) {
     expect_errors({
-        {"second object after the value", with_required("") + "\n{}",
-         "trailing characters at line 2 column 1"},
-        {"garbage after the value", with_required("") + "  x",
-         "trailing characters at line 1 column 81"},
+        {"second object after the value", with_required("") + "\n{}", "trailing characters at line 2 column 1"},
+        {"garbage after the value", with_required("") + "  x", "trailing characters at line 1 column 81"},
         {"missing syntax", R"({"id": "i", "kind": "k", "name": "n", "summary": "s"})",
          "missing field `syntax` at line 1 column 53"},
         {"first missing key in field order", R"({"syntax": "x", "summary": "s"})",
          "missing field `id` at line 1 column 31"},
         {"ID is not id", R"({"ID": "i", "kind": "k", "name": "n", "summary": "s", "syntax": "x"})",
          "missing field `id` at line 1 column 68"},
-        {"name twice, equal values", with_required(R"("name": ".x")"),
-         "duplicate field `name` at line 1 column 85"},
+        {"name twice, equal values", with_required(R"("name": ".x")"), "duplicate field `name` at line 1 column 85"},
         {"optional key twice", with_required(R"("since": null, "since": null)"),
          "duplicate field `since` at line 1 column 101"},
         {"parameter without description", with_required(R"("parameters": [{"name": "n"}])"),
@@ -173,10 +167,8 @@ TEST(EntryReader, StructuralErrors) {
          "duplicate field `units` at line 1 column 116"},
         {"four strings", R"(["i", "k", "n", "s"])",
          "invalid length 4, expected struct ReferenceEntry with 12 elements at line 1 column 20"},
-        {"empty array", "[]",
-         "invalid length 0, expected struct ReferenceEntry with 12 elements at line 1 column 2"},
-        {"thirteen elements",
-         R"(["i", "k", "n", "s", "x", [], [], [], [], null, null, null, "extra"])",
+        {"empty array", "[]", "invalid length 0, expected struct ReferenceEntry with 12 elements at line 1 column 2"},
+        {"thirteen elements", R"(["i", "k", "n", "s", "x", [], [], [], [], null, null, null, "extra"])",
          "trailing characters at line 1 column 67"},
         {"parameter of one element", with_required(R"("parameters": [["n"]])"),
          "invalid length 1, expected struct ReferenceParameter with 3 elements at line 1 column "
@@ -188,10 +180,8 @@ TEST(EntryReader, StructuralErrors) {
 
 TEST(EntryReader, DuplicateKeyFailsBeforeItsSecondValueIsRead) {
     // The second value is malformed JSON; the duplicate is reported, not the syntax error.
-    EXPECT_EQ(error_of(R"({"name": "a", "name": tru)"),
-              "duplicate field `name` at line 1 column 20");
-    EXPECT_EQ(error_of(R"({"parameters": [], "parameters": [1)"),
-              "duplicate field `parameters` at line 1 column 31");
+    EXPECT_EQ(error_of(R"({"name": "a", "name": tru)"), "duplicate field `name` at line 1 column 20");
+    EXPECT_EQ(error_of(R"({"parameters": [], "parameters": [1)"), "duplicate field `parameters` at line 1 column 31");
 }
 
 TEST(EntryReader, TypeErrorsNameTheValueAndTheExpectation) {
@@ -201,17 +191,14 @@ TEST(EntryReader, TypeErrorsNameTheValueAndTheExpectation) {
         {"escaped string", R"("a\"b\\c\nd\te\u0001")",
          R"(invalid type: string "a\"b\\c\nd\te\u{1}", expected struct ReferenceEntry at line 1 column 21)"},
         {"integer", "3", "invalid type: integer `3`, expected struct ReferenceEntry at line 1 column 1"},
-        {"negative integer", " -42 ",
-         "invalid type: integer `-42`, expected struct ReferenceEntry at line 1 column 4"},
+        {"negative integer", " -42 ", "invalid type: integer `-42`, expected struct ReferenceEntry at line 1 column 4"},
         {"large unsigned", "18446744073709551615",
          "invalid type: integer `18446744073709551615`, expected struct ReferenceEntry at line 1 "
          "column 20"},
-        {"float", "1.5",
-         "invalid type: floating point `1.5`, expected struct ReferenceEntry at line 1 column 3"},
+        {"float", "1.5", "invalid type: floating point `1.5`, expected struct ReferenceEntry at line 1 column 3"},
         {"float written with exponent", "1e3",
          "invalid type: floating point `1000.0`, expected struct ReferenceEntry at line 1 column 3"},
-        {"boolean", "true",
-         "invalid type: boolean `true`, expected struct ReferenceEntry at line 1 column 4"},
+        {"boolean", "true", "invalid type: boolean `true`, expected struct ReferenceEntry at line 1 column 4"},
         {"null", "null", "invalid type: null, expected struct ReferenceEntry at line 1 column 4"},
         {"number as a required text", R"({"id": 3})",
          "invalid type: integer `3`, expected a string at line 1 column 8"},
@@ -223,10 +210,8 @@ TEST(EntryReader, TypeErrorsNameTheValueAndTheExpectation) {
          "invalid type: sequence, expected a string at line 1 column 8"},
         {"number as an optional text", R"({"dialectNotes": 2.25})",
          "invalid type: floating point `2.25`, expected a string at line 1 column 21"},
-        {"null parameters", R"({"parameters": null})",
-         "invalid type: null, expected a sequence at line 1 column 19"},
-        {"object as a list", R"({"examples": {}})",
-         "invalid type: map, expected a sequence at line 1 column 14"},
+        {"null parameters", R"({"parameters": null})", "invalid type: null, expected a sequence at line 1 column 19"},
+        {"object as a list", R"({"examples": {}})", "invalid type: map, expected a sequence at line 1 column 14"},
         {"string as a list", R"({"seeAlso": "x"})",
          "invalid type: string \"x\", expected a sequence at line 1 column 15"},
         {"number inside a text list", R"({"examples": ["a", 2]})",
@@ -256,13 +241,11 @@ TEST(EntryReader, MalformedJsonEndsWithThePosition) {
         {"missing comma", R"({"id": "a" "kind": "b"})",
          "syntax error while parsing object - unexpected string literal; expected '}' at line 1 "
          "column 17"},
-        {"bad literal", R"({"id": tru})",
-         "syntax error while parsing value - invalid literal at line 1 column 11"},
+        {"bad literal", R"({"id": tru})", "syntax error while parsing value - invalid literal at line 1 column 11"},
         {"byte order mark", "\xEF\xBB\xBF{}",
          "syntax error while parsing value - unexpected byte order mark; expected '[', '{', or a "
          "literal at line 1 column 1"},
-        {"number out of range", R"({"x": 1e400})",
-         "number overflow parsing '1e400' at line 1 column 11"},
+        {"number out of range", R"({"x": 1e400})", "number overflow parsing '1e400' at line 1 column 11"},
         {"malformed JSON inside a skipped value", R"({"x": [1, 2,]})",
          "syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal at "
          "line 1 column 13"},
@@ -277,12 +260,11 @@ TEST(EntryReader, NestingBudgetCountsTheLevelsReadIntoTheRecord) {
     const std::string text = with_required(R"("parameters": [{"name": "n", "description": "d"}])");
     const auto at_budget = detail::read_reference_entry(text, 3);
     ASSERT_TRUE(std::holds_alternative<ReferenceParseError>(at_budget));
-    EXPECT_EQ(std::get<ReferenceParseError>(at_budget).message,
-              "recursion limit exceeded at line 1 column 95");
+    EXPECT_EQ(std::get<ReferenceParseError>(at_budget).message, "recursion limit exceeded at line 1 column 95");
     EXPECT_TRUE(std::holds_alternative<ReferenceEntry>(detail::read_reference_entry(text, 4)));
     // Skipped values do not count.
-    EXPECT_TRUE(std::holds_alternative<ReferenceEntry>(
-        detail::read_reference_entry(with_required(R"("x": [[[[[[]]]]]])"), 2)));
+    EXPECT_TRUE(
+        std::holds_alternative<ReferenceEntry>(detail::read_reference_entry(with_required(R"("x": [[[[[[]]]]]])"), 2)));
     EXPECT_EQ(detail::ENTRY_NESTING_BUDGET, 128U);
 }
 

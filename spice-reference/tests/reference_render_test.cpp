@@ -54,7 +54,8 @@ TEST(RenderReference, SharedOperatingPointHasNoTableAndItalicNotes) {
               "**Examples**\n"
               "- `.op`\n"
               "\n"
-              "_" + *op.dialect_notes + "_\n");
+              "_" +
+                  *op.dialect_notes + "_\n");
 }
 
 TEST(RenderReference, HspiceTransientInFull) {
@@ -85,12 +86,10 @@ TEST(RenderReference, BarsAreEscapedInDescriptionsOnly) {
     const std::string dc = render_reference(found(Dialect::Hspice, false, ".dc"), Dialect::Hspice);
     EXPECT_NE(dc.find("| `type np` | Sweep type LIN\\|DEC\\|OCT\\|POI "), std::string::npos) << dc;
 
-    const std::string measure =
-        render_reference(found(Dialect::Hspice, false, ".measure"), Dialect::Hspice);
+    const std::string measure = render_reference(found(Dialect::Hspice, false, ".measure"), Dialect::Hspice);
     EXPECT_NE(measure.find("| `TRAN|DC|AC` | "), std::string::npos) << measure;
     // The syntax block keeps its bars as well.
-    EXPECT_NE(measure.find(".MEASURE {TRAN|DC|AC} name MAX|MIN|PP|AVG|RMS|INTEG …\n```\n"),
-              std::string::npos);
+    EXPECT_NE(measure.find(".MEASURE {TRAN|DC|AC} name MAX|MIN|PP|AVG|RMS|INTEG …\n```\n"), std::string::npos);
 }
 
 TEST(RenderReference, OptionalSectionsAndUnrenderedFields) {
@@ -104,8 +103,7 @@ TEST(RenderReference, OptionalSectionsAndUnrenderedFields) {
     entry.diagnostics = {"diag-text"};
     entry.since = "since-text";
     entry.deprecated = "deprecated-text";
-    const std::string head =
-        "### `.x|y` \u2014 *Summary*\n\n**Dialect:** Ngspice\n\n```\n.X a\n.X b\n```\n";
+    const std::string head = "### `.x|y` \u2014 *Summary*\n\n**Dialect:** Ngspice\n\n```\n.X a\n.X b\n```\n";
     EXPECT_EQ(render_reference(entry, Dialect::Ngspice), head);
 
     entry.parameters = {{"a|b", "One | two.", "V|A"}};

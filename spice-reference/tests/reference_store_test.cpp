@@ -43,8 +43,8 @@ TEST(ReferenceStore, HoldsEveryEmbeddedEntryUnderItsRowsDialect) {
     const ReferenceStore& store = reference_store();
     EXPECT_EQ(store.size(), EMBEDDED_ENTRY_COUNT);
     for (const EmbeddedEntry& row : EMBEDDED_ENTRIES) {
-        const auto found = store.find(ReferenceKey{std::string(row.dialect), std::string(row.kind),
-                                                   normalize_reference_name(row.name)});
+        const auto found = store.find(
+            ReferenceKey{std::string(row.dialect), std::string(row.kind), normalize_reference_name(row.name)});
         ASSERT_NE(found, store.end()) << row.dialect << "/" << row.name;
         EXPECT_EQ(found->second.name, row.name);
     }
@@ -107,10 +107,8 @@ TEST(LookupToken, UsesTheTokensKindAndText) {
     const ReferenceStore& store = reference_store();
     EXPECT_EQ(id_of(lookup_token(store, Dialect::Hspice, HoverToken{".measure", {0, 8}, false})),
               "hspice.directive.measure");
-    EXPECT_EQ(id_of(lookup_token(store, Dialect::Ngspice, HoverToken{"X", {0, 1}, true})),
-              "shared.element.X");
-    EXPECT_EQ(id_of(lookup_token(store, Dialect::Ngspice, HoverToken{"X", {0, 1}, false})),
-              "<none>");
+    EXPECT_EQ(id_of(lookup_token(store, Dialect::Ngspice, HoverToken{"X", {0, 1}, true})), "shared.element.X");
+    EXPECT_EQ(id_of(lookup_token(store, Dialect::Ngspice, HoverToken{"X", {0, 1}, false})), "<none>");
 }
 
 constexpr std::string_view ENTRY_A =

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "spice/text.hpp"
+#include "test_support/corpus_files.hpp"
 #include "test_support/run_process.hpp"
 #include "test_support/temp_dir.hpp"
-#include "test_support/corpus_files.hpp"
-#include "spice/text.hpp"
 #include "utf8/utf8.hpp"
 
 namespace net_vane::corpus {

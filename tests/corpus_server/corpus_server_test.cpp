@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "test_support/lsp_session.hpp"
-#include "test_support/corpus_files.hpp"
 #include "file_uri.hpp"
-#include "test_support/server_include_allowances.hpp"
 #include "spice/text.hpp"
+#include "test_support/corpus_files.hpp"
+#include "test_support/lsp_session.hpp"
+#include "test_support/server_include_allowances.hpp"
 #include "utf8/utf8.hpp"
 
 namespace net_vane::corpus {
@@ -84,17 +84,17 @@ TEST_P(CorpusServer, EveryNetlistGetsSoundDiagnosticsAndItsIncludesResolve) {
         }
         const std::string uri = file_uri(file);
         ++version;
-        session.notify("textDocument/didOpen",
-                       Json{{"textDocument",
-                             {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}});
-        const std::optional<Json> published = session.wait_notification(
-            "textDocument/publishDiagnostics", OPEN_TIMEOUT, [&](const Json& message) {
+        session.notify(
+            "textDocument/didOpen",
+            Json{{"textDocument", {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}});
+        const std::optional<Json> published =
+            session.wait_notification("textDocument/publishDiagnostics", OPEN_TIMEOUT, [&](const Json& message) {
                 const Json& params = message["params"];
                 return params.value("uri", "") == uri && params.value("version", Json()) == version;
             });
-        ASSERT_TRUE(published.has_value()) << relative << ": no diagnostics within " << OPEN_TIMEOUT.count()
-                                           << " ms; server stderr:\n"
-                                           << session.stderr_text();
+        ASSERT_TRUE(published.has_value())
+            << relative << ": no diagnostics within " << OPEN_TIMEOUT.count() << " ms; server stderr:\n"
+            << session.stderr_text();
         ++opened;
 
         const std::vector<std::uint64_t> lines = utf16_line_lengths(text);
@@ -123,8 +123,8 @@ TEST_P(CorpusServer, EveryNetlistGetsSoundDiagnosticsAndItsIncludesResolve) {
         }
 
         session.notify("textDocument/didClose", Json{{"textDocument", {{"uri", uri}}}});
-        const std::optional<Json> cleared = session.wait_notification(
-            "textDocument/publishDiagnostics", OPEN_TIMEOUT, [&](const Json& message) {
+        const std::optional<Json> cleared =
+            session.wait_notification("textDocument/publishDiagnostics", OPEN_TIMEOUT, [&](const Json& message) {
                 const Json& params = message["params"];
                 return params.value("uri", "") == uri && !params.contains("version");
             });

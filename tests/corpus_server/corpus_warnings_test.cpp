@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "test_support/lsp_session.hpp"
-#include "test_support/corpus_files.hpp"
 #include "file_uri.hpp"
 #include "spice/text.hpp"
+#include "test_support/corpus_files.hpp"
+#include "test_support/lsp_session.hpp"
 #include "utf8/utf8.hpp"
 
 namespace net_vane::corpus {
@@ -130,11 +130,11 @@ public:
     std::optional<Json> diagnostics_of(const fs::path& path, const std::string& text) {
         const std::string uri = file_uri(path);
         const std::int64_t version = ++version_;
-        session_.notify("textDocument/didOpen",
-                        Json{{"textDocument",
-                              {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}});
-        std::optional<Json> published = session_.wait_notification(
-            "textDocument/publishDiagnostics", OPEN_TIMEOUT, [&](const Json& message) {
+        session_.notify(
+            "textDocument/didOpen",
+            Json{{"textDocument", {{"uri", uri}, {"languageId", "spice"}, {"version", version}, {"text", text}}}});
+        std::optional<Json> published =
+            session_.wait_notification("textDocument/publishDiagnostics", OPEN_TIMEOUT, [&](const Json& message) {
                 const Json& params = message["params"];
                 return params.value("uri", "") == uri && params.value("version", Json()) == version;
             });
@@ -169,8 +169,8 @@ std::vector<Warning> false_alarm_candidates(const Json& diagnostics) {
     for (const Json& diagnostic : diagnostics) {
         const std::string code = diagnostic.value("code", "");
         if (FALSE_ALARM_CODES.count(code) != 0) {
-            warnings.push_back(
-                Warning{code, diagnostic["range"]["start"]["line"].get<std::uint64_t>(), diagnostic.value("message", "")});
+            warnings.push_back(Warning{code, diagnostic["range"]["start"]["line"].get<std::uint64_t>(),
+                                       diagnostic.value("message", "")});
         }
     }
     return warnings;
@@ -233,8 +233,8 @@ TEST_P(SimulatableNetlists, EarnNoFalseAlarmBeyondTheirTitleLine) {
         total += count;
     }
     std::cout << folder << ": " << netlists.size() << " simulatable netlists (" << skipped_not_utf8
-              << " skipped, not UTF-8), " << total << " warnings in " << by_netlist.size() << " netlists ("
-              << allowed << " on allowed title lines)\n";
+              << " skipped, not UTF-8), " << total << " warnings in " << by_netlist.size() << " netlists (" << allowed
+              << " on allowed title lines)\n";
     for (const auto& [code, count] : by_code) {
         std::cout << "  " << code << ": " << count << "\n";
     }
@@ -290,9 +290,9 @@ TEST(SimulatableNetlists, RealFaultsStillEarnTheirWarnings) {
         ASSERT_TRUE(diagnostics.has_value()) << "server stderr:\n" << server.stderr_text();
         bool found = false;
         for (const Warning& warning : false_alarm_candidates(*diagnostics)) {
-            const bool message_matches =
-                std::string_view(fault.message).empty() ? warning.message.find(fault.netlist) != std::string::npos
-                                                        : warning.message == fault.message;
+            const bool message_matches = std::string_view(fault.message).empty()
+                                             ? warning.message.find(fault.netlist) != std::string::npos
+                                             : warning.message == fault.message;
             found = found || (warning.code == fault.code && warning.line == fault.line && message_matches);
         }
         EXPECT_TRUE(found) << "no " << fault.code << " «" << fault.message << "» on line " << fault.line + 1

@@ -19,14 +19,14 @@ const std::vector<Case>& cases() {
         {std::string(1, '\0'), {1, true}},
         {"A", {1, true}},
         {"\x7F", {1, true}},
-        {"\xC2\x80", {2, true}},              // U+0080, the first two-byte character
-        {"\xDF\xBF", {2, true}},              // U+07FF
-        {"\xE0\xA0\x80", {3, true}},          // U+0800
-        {"\xED\x9F\xBF", {3, true}},          // U+D7FF, just below the surrogates
-        {"\xEE\x80\x80", {3, true}},          // U+E000, just above them
-        {"\xEF\xBF\xBF", {3, true}},          // U+FFFF
-        {"\xF0\x90\x80\x80", {4, true}},      // U+10000
-        {"\xF4\x8F\xBF\xBF", {4, true}},      // U+10FFFF, the last code point
+        {"\xC2\x80", {2, true}},          // U+0080, the first two-byte character
+        {"\xDF\xBF", {2, true}},          // U+07FF
+        {"\xE0\xA0\x80", {3, true}},      // U+0800
+        {"\xED\x9F\xBF", {3, true}},      // U+D7FF, just below the surrogates
+        {"\xEE\x80\x80", {3, true}},      // U+E000, just above them
+        {"\xEF\xBF\xBF", {3, true}},      // U+FFFF
+        {"\xF0\x90\x80\x80", {4, true}},  // U+10000
+        {"\xF4\x8F\xBF\xBF", {4, true}},  // U+10FFFF, the last code point
         // Stray continuation bytes and bytes that never start a character.
         {"\x80", {1, false}},
         {"\xBF", {1, false}},
@@ -52,8 +52,12 @@ const std::vector<Case>& cases() {
         {"\xE2\x82", {2, false}},
         {"\xF0\x9F\x98", {3, false}},
         // Cut short by a byte that does not continue it.
-        {"\xE2\x82" "A", {2, false}},
-        {"\xF0\x9F\x98" "A", {3, false}},
+        {"\xE2\x82"
+         "A",
+         {2, false}},
+        {"\xF0\x9F\x98"
+         "A",
+         {3, false}},
         {"\xC3\xC3\xA9", {1, false}},
         {"\xE2\xF0\x9F\x98\x80", {1, false}},
     };

@@ -10,7 +10,7 @@ extern "C" {
 /* The language record of the netlist line grammar. It is static and immutable: valid for the
  * whole run of the program, never to be freed, and usable by any number of parsers on any
  * threads at once. */
-const TSLanguage *tree_sitter_spice(void);
+const TSLanguage* tree_sitter_spice(void);
 
 #ifdef __cplusplus
 }

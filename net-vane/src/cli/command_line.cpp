@@ -111,7 +111,10 @@ std::unique_ptr<CLI::App> build_cli_command() {
     CLI::App* format = app->add_subcommand("format", "Format SPICE netlist files");
     format->add_flag("--check")->description("Exit with status 1 if any file would change");
     format->add_flag("--write")->description("Write formatted output back to each file");
-    format->add_option("FILES", "Files to format (stdin not supported)")->required()->expected(1, -1)->allow_extra_args();
+    format->add_option("FILES", "Files to format (stdin not supported)")
+        ->required()
+        ->expected(1, -1)
+        ->allow_extra_args();
     add_stdio_flag(*format);
 
     CLI::App* help = app->add_subcommand("help", "Print this message or the help of the given subcommand");
@@ -200,11 +203,11 @@ int async_main(int argc, char** argv, Runtime& runtime) {
         return status;
     } catch (const PrintFailure& failure) {
         spice::report_internal_failure(failure.what());
-        return spice::internal_failure_status;
+        return spice::INTERNAL_FAILURE_STATUS;
     } catch (const std::exception& failure) {
         // Only an internal failure gets here, such as memory running out for a huge file.
         spice::report_internal_failure(failure.what());
-        return spice::internal_failure_status;
+        return spice::INTERNAL_FAILURE_STATUS;
     }
 }
 

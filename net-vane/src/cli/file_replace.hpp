@@ -29,6 +29,6 @@ using FileWriter = std::function<std::error_code(int fd, std::string_view data)>
 // is opened, truncated and written in place. `writer` writes the new content (tests make it
 // fail part-way); on any failure the temporary file is removed and its error returned.
 [[nodiscard]] std::error_code replace_file_content(const std::filesystem::path& path, std::string_view content,
-                                                  const FileWriter& writer = write_all);
+                                                   const FileWriter& writer = write_all);
 
 }  // namespace net_vane

@@ -17,9 +17,7 @@ namespace {
 // The command line offers no way to change the defaults.
 constexpr spice::FormatOptions COMMAND_LINE_OPTIONS{};
 
-void report_error(Console& console, std::string_view message) {
-    console.err("error: " + std::string(message) + "\n");
-}
+void report_error(Console& console, std::string_view message) { console.err("error: " + std::string(message) + "\n"); }
 
 void report_file_error(Console& console, const std::filesystem::path& path, std::string_view error) {
     report_error(console, spice::path_display_text(path) + ": " + std::string(error));

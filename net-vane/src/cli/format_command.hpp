@@ -13,7 +13,6 @@ namespace net_vane {
 // Returns the exit status: 1 after an error or when `check` finds a file that would change,
 // else 0. Stops at the first file that cannot be read or written. Throws PrintFailure when
 // the console cannot be written.
-[[nodiscard]] int run_format(bool check, bool write, const std::vector<std::filesystem::path>& files,
-                             Console& console);
+[[nodiscard]] int run_format(bool check, bool write, const std::vector<std::filesystem::path>& files, Console& console);
 
 }  // namespace net_vane

@@ -14,9 +14,10 @@ void ProtocolClient::log_message(MessageType type, std::string message) const {
 
 void ProtocolClient::publish_diagnostics(std::string uri, std::vector<Diagnostic> diagnostics,
                                          std::optional<std::int32_t> version) const {
-    connection_->send_body(notification_message("textDocument/publishDiagnostics",
-                                                PublishDiagnosticsParams{std::move(uri), std::move(diagnostics), version}),
-                           Connection::Delivery::WhileInitialized);
+    connection_->send_body(
+        notification_message("textDocument/publishDiagnostics",
+                             PublishDiagnosticsParams{std::move(uri), std::move(diagnostics), version}),
+        Connection::Delivery::WhileInitialized);
 }
 
 }  // namespace net_vane::lsp

@@ -209,12 +209,10 @@ void Dispatcher::dispatch(Message& message, const CancelProbe& cancelled) {
             run_notification<DidCloseTextDocumentParams>(message, [&](const auto& p) { handler.did_close(p); });
             return;
         case Route::Definition:
-            run_request<DefinitionParams>(message, cancelled,
-                                          [&](const auto& p) { return handler.definition(p); });
+            run_request<DefinitionParams>(message, cancelled, [&](const auto& p) { return handler.definition(p); });
             return;
         case Route::References:
-            run_request<ReferenceParams>(message, cancelled,
-                                         [&](const auto& p) { return handler.references(p); });
+            run_request<ReferenceParams>(message, cancelled, [&](const auto& p) { return handler.references(p); });
             return;
         case Route::Hover:
             run_request<HoverParams>(message, cancelled, [&](const auto& p) { return handler.hover(p); });
@@ -228,16 +226,16 @@ void Dispatcher::dispatch(Message& message, const CancelProbe& cancelled) {
                                                   [&](const auto& p) { return handler.formatting(p); });
             return;
         case Route::RangeFormatting:
-            run_request<DocumentRangeFormattingParams>(
-                message, cancelled, [&](const auto& p) { return handler.range_formatting(p); });
+            run_request<DocumentRangeFormattingParams>(message, cancelled,
+                                                       [&](const auto& p) { return handler.range_formatting(p); });
             return;
         case Route::DidChangeConfiguration:
-            run_notification<DidChangeConfigurationParams>(
-                message, [&](const auto& p) { handler.did_change_configuration(p); });
+            run_notification<DidChangeConfigurationParams>(message,
+                                                           [&](const auto& p) { handler.did_change_configuration(p); });
             return;
         case Route::DidChangeWatchedFiles:
-            run_notification<DidChangeWatchedFilesParams>(
-                message, [&](const auto& p) { handler.did_change_watched_files(p); });
+            run_notification<DidChangeWatchedFilesParams>(message,
+                                                          [&](const auto& p) { handler.did_change_watched_files(p); });
             return;
         case Route::CancelRequest:
             // Only a request in progress could be cancelled here, and none is: a request that

@@ -14,9 +14,9 @@ namespace net_vane::lsp {
 
 struct Frame {
     enum class Kind : std::uint8_t {
-        Body,          // a complete message body
-        End,           // the input ended (or reading was stopped) between two messages
-        Undecodable,   // a bad header block, or input that failed or ended inside a message
+        Body,         // a complete message body
+        End,          // the input ended (or reading was stopped) between two messages
+        Undecodable,  // a bad header block, or input that failed or ended inside a message
     };
     Kind kind = Kind::End;
     std::string body;

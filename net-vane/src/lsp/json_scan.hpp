@@ -31,8 +31,7 @@ namespace net_vane::lsp {
         const std::uint64_t quotes = word ^ (ONES * '"');
         const std::uint64_t backslashes = word ^ (ONES * '\\');
         const std::uint64_t flagged =
-            (((quotes - ONES) & ~quotes) | ((backslashes - ONES) & ~backslashes) | (word - ONES * 0x20) | word) &
-            HIGHS;
+            (((quotes - ONES) & ~quotes) | ((backslashes - ONES) & ~backslashes) | (word - ONES * 0x20) | word) & HIGHS;
         if (flagged != 0) {
             if constexpr (std::endian::native == std::endian::little) {
                 return i + static_cast<std::size_t>(std::countr_zero(flagged)) / 8;

@@ -42,10 +42,8 @@ public:
 
     // A protocol enumeration is written as its number.
     template <typename Enum>
-        requires std::is_enum_v<Enum>
-    void number(Enum value) {
-        number(static_cast<std::underlying_type_t<Enum>>(value));
-    }
+    requires std::is_enum_v<Enum>
+    void number(Enum value) { number(static_cast<std::underlying_type_t<Enum>>(value)); }
 
     // The length of the text written so far.
     [[nodiscard]] std::size_t size() const noexcept { return out_.size(); }

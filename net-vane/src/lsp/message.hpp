@@ -37,7 +37,7 @@ struct Incoming {
         Message,
         InvalidRequest,  // JSON, but no valid message
         ParseError,      // not UTF-8, not JSON, nested too deep, or a framing fault
-        End,              // the input ended
+        End,             // the input ended
     };
     Kind kind = Kind::End;
     Message message;

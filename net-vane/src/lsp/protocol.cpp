@@ -6,9 +6,7 @@ namespace net_vane::lsp {
 
 using nlohmann::json;
 
-void to_json(json& out, const Position& value) {
-    out = json{{"line", value.line}, {"character", value.character}};
-}
+void to_json(json& out, const Position& value) { out = json{{"line", value.line}, {"character", value.character}}; }
 
 void to_json(json& out, const Range& value) { out = json{{"start", value.start}, {"end", value.end}}; }
 
@@ -23,10 +21,8 @@ void to_json(json& out, const Diagnostic& value) {
 }
 
 void to_json(json& out, const DocumentSymbol& value) {
-    out = json{{"name", value.name},
-               {"kind", value.kind},
-               {"range", value.range},
-               {"selectionRange", value.selection_range}};
+    out = json{
+        {"name", value.name}, {"kind", value.kind}, {"range", value.range}, {"selectionRange", value.selection_range}};
     if (!value.children.empty()) {
         out["children"] = value.children;
     }
@@ -75,9 +71,7 @@ void to_json(json& out, const PublishDiagnosticsParams& value) {
     }
 }
 
-void to_json(json& out, const LogMessageParams& value) {
-    out = json{{"type", value.type}, {"message", value.message}};
-}
+void to_json(json& out, const LogMessageParams& value) { out = json{{"type", value.type}, {"message", value.message}}; }
 
 bool from_json(const json& in, Position& out, std::string& error) {
     return expect_struct(in, "Position", error) && required_field(in, "line", out.line, error) &&
@@ -94,8 +88,8 @@ bool from_json(const json& in, TextDocumentIdentifier& out, std::string& error) 
 }
 
 bool from_json(const json& in, VersionedTextDocumentIdentifier& out, std::string& error) {
-    return expect_struct(in, "VersionedTextDocumentIdentifier", error) &&
-           required_field(in, "uri", out.uri, error) && required_field(in, "version", out.version, error);
+    return expect_struct(in, "VersionedTextDocumentIdentifier", error) && required_field(in, "uri", out.uri, error) &&
+           required_field(in, "version", out.version, error);
 }
 
 bool from_json(const json& in, TextDocumentItem& out, std::string& error) {
@@ -210,8 +204,7 @@ bool from_json(const json& in, FileEvent& out, std::string& error) {
 }
 
 bool from_json(const json& in, DidChangeWatchedFilesParams& out, std::string& error) {
-    return expect_struct(in, "DidChangeWatchedFilesParams", error) &&
-           required_field(in, "changes", out.changes, error);
+    return expect_struct(in, "DidChangeWatchedFilesParams", error) && required_field(in, "changes", out.changes, error);
 }
 
 }  // namespace net_vane::lsp

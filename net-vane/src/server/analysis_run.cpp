@@ -64,8 +64,8 @@ AnalysisRun run_analysis(const AnalysisSource& source, const AnalysisEnvironment
         make_analysis_options(source.uri, configuration.dialect, configuration.settings);
     spice::DocumentAnalysis result = spice::analyze_document(text.view(), options, loader, environment.include_cache);
     result.analysis.tree.reset();
-    std::vector<lsp::Diagnostic> diagnostics = published_diagnostics(
-        std::move(result.analysis.diagnostics), result.analysis.omitted_diagnostics, text.index());
+    std::vector<lsp::Diagnostic> diagnostics = published_diagnostics(std::move(result.analysis.diagnostics),
+                                                                     result.analysis.omitted_diagnostics, text.index());
     auto stored = std::make_shared<StoredAnalysis>(StoredAnalysis{
         std::move(result.analysis.symbols), std::move(result.includes), source.stamp, std::move(result.reads)});
     stored->occurrence_index = OccurrenceIndex(stored->symbols.occurrences);

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "lsp/protocol.hpp"
 #include "server/document_overlay.hpp"
 #include "server/document_store.hpp"
-#include "lsp/protocol.hpp"
 #include "server/settings.hpp"
 #include "spice/dialect.hpp"
 #include "spice/include_cache.hpp"

@@ -21,8 +21,8 @@
 
 #include <asio/thread_pool.hpp>
 
-#include "spice/seeded_hash.hpp"
 #include "server/task_handle.hpp"
+#include "spice/seeded_hash.hpp"
 
 namespace net_vane {
 

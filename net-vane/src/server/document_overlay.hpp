@@ -31,8 +31,7 @@ void add_to_overlay(DocumentOverlay& overlay, std::string_view uri, const Shared
 // finds it once per document (and again when files change on disk), not once per analysis.
 [[nodiscard]] std::vector<std::filesystem::path> overlay_keys(std::string_view uri);
 // Enters a document under keys found by overlay_keys.
-void add_to_overlay(DocumentOverlay& overlay, const std::vector<std::filesystem::path>& keys,
-                    const SharedString& text);
+void add_to_overlay(DocumentOverlay& overlay, const std::vector<std::filesystem::path>& keys, const SharedString& text);
 
 // Reads a whole file as UTF-8 text. Only regular files are read: a device, a FIFO, a socket
 // or a directory gives nothing without blocking, and so does a file larger than the whole load

@@ -26,7 +26,8 @@ void DocumentStore::refresh_overlay_keys() {
     // documents, so none comes or goes meanwhile.
     std::vector<std::shared_ptr<const std::vector<std::filesystem::path>>> keys;
     keys.reserve(uris.size());
-    for (const std::string& uri : uris) keys.push_back(std::make_shared<const std::vector<std::filesystem::path>>(overlay_keys(uri)));
+    for (const std::string& uri : uris)
+        keys.push_back(std::make_shared<const std::vector<std::filesystem::path>>(overlay_keys(uri)));
     const std::unique_lock lock(mutex_);
     for (std::size_t i = 0; i < uris.size(); ++i) {
         if (const auto found = entries_.find(uris[i]); found != entries_.end()) {
@@ -119,8 +120,7 @@ void DocumentStore::set_dialect(spice::Dialect dialect) {
 }
 
 void DocumentStore::set_settings(Settings settings) {
-    replace_configuration(
-        [&settings](Configuration& configuration) { configuration.settings = std::move(settings); });
+    replace_configuration([&settings](Configuration& configuration) { configuration.settings = std::move(settings); });
 }
 
 bool DocumentStore::store_if_current(std::string_view uri, std::shared_ptr<const StoredAnalysis> analysis) {

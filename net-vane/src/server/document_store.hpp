@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "lsp/protocol.hpp"
 #include "server/document_overlay.hpp"
 #include "server/document_text.hpp"
-#include "lsp/protocol.hpp"
 #include "server/occurrence_index.hpp"
 #include "server/settings.hpp"
 #include "spice/dialect.hpp"

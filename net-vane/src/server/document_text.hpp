@@ -44,7 +44,6 @@ void apply_change(std::string& text, const lsp::TextDocumentContentChangeEvent& 
 // provably mean the same on the text before the run (each lying wholly before the edits that
 // precede it, as an editor's "replace all" sends them) are applied in one pass; any other
 // edit starts a new run. Nothing changes hands when no edit applies: `text` itself is returned.
-[[nodiscard]] SharedText apply_changes(SharedText text,
-                                       std::span<const lsp::TextDocumentContentChangeEvent> changes);
+[[nodiscard]] SharedText apply_changes(SharedText text, std::span<const lsp::TextDocumentContentChangeEvent> changes);
 
 }  // namespace net_vane

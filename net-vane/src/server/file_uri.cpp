@@ -21,8 +21,7 @@ class ParsedUri {
 public:
     explicit ParsedUri(std::string_view text) : text_(text) {
         const char* error_position = nullptr;
-        ok_ = uriParseSingleUriExA(&uri_, text_.data(), text_.data() + text_.size(), &error_position) ==
-              URI_SUCCESS;
+        ok_ = uriParseSingleUriExA(&uri_, text_.data(), text_.data() + text_.size(), &error_position) == URI_SUCCESS;
     }
     ParsedUri(const ParsedUri&) = delete;
     ParsedUri& operator=(const ParsedUri&) = delete;

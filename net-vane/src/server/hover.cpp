@@ -95,8 +95,7 @@ std::vector<std::string> port_words(std::string_view line) {
     return ports;
 }
 
-std::optional<std::string> symbol_summary(std::string_view text, std::size_t offset,
-                                          const spice::SymbolTable& symbols,
+std::optional<std::string> symbol_summary(std::string_view text, std::size_t offset, const spice::SymbolTable& symbols,
                                           const spice::IncludeContext& includes) {
     const std::optional<spice::Occurrence> occurrence = spice::occurrence_at(symbols, offset);
     if (!occurrence) return std::nullopt;
@@ -114,9 +113,8 @@ std::optional<std::string> symbol_summary(std::string_view text, std::size_t off
     return std::nullopt;
 }
 
-std::optional<std::string> hover_markdown(const spice::HoverToken& token, spice::Dialect dialect,
-                                          std::string_view text, std::size_t offset,
-                                          const spice::SymbolTable& symbols,
+std::optional<std::string> hover_markdown(const spice::HoverToken& token, spice::Dialect dialect, std::string_view text,
+                                          std::size_t offset, const spice::SymbolTable& symbols,
                                           const spice::IncludeContext& includes) {
     if (const spice::ReferenceEntry* entry = spice::lookup_token(spice::reference_store(), dialect, token)) {
         return spice::render_reference(*entry, dialect);

@@ -15,8 +15,9 @@ using spice::NameKind;
 std::optional<lsp::Location> included_location(const spice::IncludedDocument& document, spice::Span span) {
     std::optional<std::string> uri = path_to_file_uri(document.path);
     if (!uri) return std::nullopt;
-    return lsp::Location{std::move(*uri),
-                         {offset_to_position(document.text(), span.start), offset_to_position(document.text(), span.end)}};
+    return lsp::Location{
+        std::move(*uri),
+        {offset_to_position(document.text(), span.start), offset_to_position(document.text(), span.end)}};
 }
 
 // A subcircuit's range encloses its body, so that editors can tell the cursor is inside it

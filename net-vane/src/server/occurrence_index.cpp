@@ -20,16 +20,13 @@ OccurrenceIndex::OccurrenceIndex(const std::vector<spice::Occurrence>& occurrenc
     });
 }
 
-std::size_t OccurrenceIndex::start_at(std::size_t k) const {
-    return by_start_.empty() ? k : by_start_[k];
-}
+std::size_t OccurrenceIndex::start_at(std::size_t k) const { return by_start_.empty() ? k : by_start_[k]; }
 
 const spice::Occurrence* OccurrenceIndex::at(const std::vector<spice::Occurrence>& occurrences,
                                              std::size_t offset) const {
     if (occurrences.size() != count_) {
-        const auto found = std::find_if(occurrences.begin(), occurrences.end(), [offset](const spice::Occurrence& o) {
-            return o.name_span.contains(offset);
-        });
+        const auto found = std::find_if(occurrences.begin(), occurrences.end(),
+                                        [offset](const spice::Occurrence& o) { return o.name_span.contains(offset); });
         return found == occurrences.end() ? nullptr : &*found;
     }
     // The positions, in start order, of the occurrences that start at or before `offset`.

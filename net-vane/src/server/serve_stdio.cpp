@@ -11,13 +11,12 @@
 namespace net_vane {
 
 int serve_stdio(Runtime& runtime) {
-    const lsp::ServeOutcome outcome =
-        lsp::serve(STDIN_FILENO, STDOUT_FILENO, [&runtime](lsp::ProtocolClient client) {
-            return make_backend_handler(std::move(client), runtime);
-        });
+    const lsp::ServeOutcome outcome = lsp::serve(STDIN_FILENO, STDOUT_FILENO, [&runtime](lsp::ProtocolClient client) {
+        return make_backend_handler(std::move(client), runtime);
+    });
     if (outcome.handler_failure) {
         spice::report_internal_failure(*outcome.handler_failure);
-        return spice::internal_failure_status;
+        return spice::INTERNAL_FAILURE_STATUS;
     }
     return 0;
 }

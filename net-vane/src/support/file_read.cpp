@@ -51,9 +51,9 @@ std::error_code read_whole_file(const std::filesystem::path& path, std::string& 
         }
         // The first allocation never trusts more than 1 GiB of reported size; beyond that the
         // buffer grows only with bytes actually read.
-        constexpr std::uint64_t max_first_capacity = std::uint64_t{1} << 30;
+        constexpr std::uint64_t MAX_FIRST_CAPACITY = std::uint64_t{1} << 30;
         if (reported > 0) {
-            capacity = static_cast<std::size_t>(std::min(reported + 1, max_first_capacity));
+            capacity = static_cast<std::size_t>(std::min(reported + 1, MAX_FIRST_CAPACITY));
         }
     }
     // The buffer never needs more than one byte past the limit: that byte is the refusal.

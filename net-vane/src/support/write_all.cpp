@@ -16,7 +16,7 @@ std::error_code write_all(int fd, std::string_view text) noexcept {
 
 std::error_code write_all_gathered(int fd, std::span<std::string_view> parts) noexcept {
     // Far below the system's limit on vectors per call, and enough for the callers' few pieces.
-    constexpr std::size_t vectors_per_call = 16;
+    constexpr std::size_t VECTORS_PER_CALL = 16;
     std::size_t first = 0;  // the first part not written whole
     for (;;) {
         while (first < parts.size() && parts[first].empty()) {
@@ -25,7 +25,7 @@ std::error_code write_all_gathered(int fd, std::span<std::string_view> parts) no
         if (first == parts.size()) {
             return {};
         }
-        std::array<iovec, vectors_per_call> vectors{};
+        std::array<iovec, VECTORS_PER_CALL> vectors{};
         std::size_t count = 0;
         for (std::size_t k = first; k < parts.size() && count < vectors.size(); ++k) {
             vectors[count++] = iovec{const_cast<char*>(parts[k].data()), parts[k].size()};

@@ -66,8 +66,7 @@ struct ParsedText {
 // The same Analysis as analyze_text(text, dialect, statements, extracted), built on `tree`,
 // which parse_text made from this same text; the Analysis takes the tree over.
 [[nodiscard]] Analysis analyze_parsed(std::string_view text, Dialect dialect,
-                                      const std::vector<SpannedStatement>& statements, ParseTree tree,
-                                      bool extracted);
+                                      const std::vector<SpannedStatement>& statements, ParseTree tree, bool extracted);
 
 // Stable sort by (span.start, span.end).
 void sort_diagnostics(std::vector<NetlistDiagnostic>& diagnostics);

@@ -25,14 +25,14 @@ struct FileStamp {
 };
 
 struct ReadFile {
-    std::filesystem::path path;       // the resolved path handed to the loader
-    std::optional<FileStamp> stamp;   // nothing: the loader could not stamp it (an open document)
+    std::filesystem::path path;      // the resolved path handed to the loader
+    std::optional<FileStamp> stamp;  // nothing: the loader could not stamp it (an open document)
     friend bool operator==(const ReadFile&, const ReadFile&) = default;
 };
 
 struct IncludeReads {
-    std::vector<ReadFile> files;                  // in the order they were reached, repeats included
-    std::vector<std::filesystem::path> missing;   // candidates that did not exist, in probe order
+    std::vector<ReadFile> files;                 // in the order they were reached, repeats included
+    std::vector<std::filesystem::path> missing;  // candidates that did not exist, in probe order
     friend bool operator==(const IncludeReads&, const IncludeReads&) = default;
 };
 

@@ -23,8 +23,8 @@
 namespace spice {
 
 struct IncludeDirective {
-    bool is_lib = false;       // `.lib FILE SECTION`
-    std::string path;          // as written, quotes removed
+    bool is_lib = false;  // `.lib FILE SECTION`
+    std::string path;     // as written, quotes removed
     Span path_span;
     std::optional<std::string> section;  // present exactly when is_lib
     Span section_span;
@@ -32,22 +32,19 @@ struct IncludeDirective {
 };
 
 [[nodiscard]] std::optional<IncludeDirective> include_directive_of(const Statement& statement);
-[[nodiscard]] std::vector<IncludeDirective> collect_include_directives(
-    const std::vector<SpannedStatement>& statements);
+[[nodiscard]] std::vector<IncludeDirective> collect_include_directives(const std::vector<SpannedStatement>& statements);
 
 // The statements between the `.lib` headers naming `section` and the `.endl` that closes each.
 [[nodiscard]] std::vector<SpannedStatement> extract_lib_section(const std::vector<SpannedStatement>& statements,
                                                                 std::string_view section);
-[[nodiscard]] bool has_lib_section_header(const std::vector<SpannedStatement>& statements,
-                                          std::string_view section);
+[[nodiscard]] bool has_lib_section_header(const std::vector<SpannedStatement>& statements, std::string_view section);
 [[nodiscard]] std::optional<Span> find_lib_section_header(std::string_view text, std::string_view section);
 
 // An absolute path is looked up as is; a relative one next to the including file, then in
 // each library directory in order. Existing paths come back canonical when that succeeds.
 // Each candidate found not to exist is appended to `missing` when given.
 [[nodiscard]] std::optional<std::filesystem::path> resolve_include_path(
-    std::string_view path, const std::filesystem::path& base,
-    const std::vector<std::filesystem::path>& library_paths,
+    std::string_view path, const std::filesystem::path& base, const std::vector<std::filesystem::path>& library_paths,
     std::vector<std::filesystem::path>* missing = nullptr);
 
 // Whether a candidate counts as existing for resolve_include_path (a directory does).

@@ -111,7 +111,7 @@ struct IncludeTarget {
 [[nodiscard]] DocumentAnalysis analyze_document(std::string_view text, const AnalysisOptions& options,
                                                 FileLoader& loader, IncludeCache* cache = nullptr);
 [[nodiscard]] std::optional<IncludedDefinition> find_definition_in_includes(const IncludeContext& context,
-                                                                          std::string_view name);
+                                                                            std::string_view name);
 [[nodiscard]] std::optional<IncludeTarget> include_link_at(const IncludeContext& context, std::size_t offset);
 [[nodiscard]] std::filesystem::path canonical_or_raw(const std::filesystem::path& path);
 

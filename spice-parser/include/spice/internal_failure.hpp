@@ -9,14 +9,14 @@
 namespace spice {
 
 // The process exit status of an internal failure.
-inline constexpr int internal_failure_status = 101;
+inline constexpr int INTERNAL_FAILURE_STATUS = 101;
 
 // Writes `message` and a line feed to standard error as well as it can; a failure to write is
 // ignored, since no stream is left to report it on. Safe on any thread; messages written from
 // several threads at once may interleave.
 void report_internal_failure(std::string_view message) noexcept;
 
-// Reports `message` and ends the process at once with internal_failure_status. Other threads
+// Reports `message` and ends the process at once with INTERNAL_FAILURE_STATUS. Other threads
 // may still be running and static objects may be half built (a one-time initialisation may be
 // the caller), so no destructor and no exit handler runs.
 [[noreturn]] void fail_internal(std::string_view message) noexcept;

@@ -81,9 +81,8 @@ struct Conditional {
 }  // namespace stmt
 
 // Tag order matters: index() is the statement's tag (Subckt 0 ... Other 9, Conditional 10).
-using Statement = std::variant<stmt::Subckt, stmt::Ends, stmt::Model, stmt::Param, stmt::Instance,
-                               stmt::Include, stmt::LibInclude, stmt::LibSection, stmt::EndLib,
-                               stmt::Other, stmt::Conditional>;
+using Statement = std::variant<stmt::Subckt, stmt::Ends, stmt::Model, stmt::Param, stmt::Instance, stmt::Include,
+                               stmt::LibInclude, stmt::LibSection, stmt::EndLib, stmt::Other, stmt::Conditional>;
 
 struct SpannedStatement {
     Span span;
@@ -100,8 +99,7 @@ struct SpannedStatement {
 // return points into the token given. Every function here is pure and reentrant.
 
 // The `.lib` line read from its first two argument tokens.
-[[nodiscard]] Statement parse_lib_directive(std::string_view text, std::string_view first,
-                                            std::string_view second);
+[[nodiscard]] Statement parse_lib_directive(std::string_view text, std::string_view first, std::string_view second);
 // The `.param` line read from its first argument token.
 [[nodiscard]] Statement parse_param_directive(std::string_view text, std::string_view first);
 

@@ -32,8 +32,8 @@ struct NameKey {
 
 struct NameKeyHash {
     [[nodiscard]] std::size_t operator()(const NameKey& key) const noexcept {
-        return static_cast<std::size_t>(hash_combine(
-            seeded_hash_bytes(key.name, process_hash_salt()), static_cast<std::uint64_t>(key.kind)));
+        return static_cast<std::size_t>(
+            hash_combine(seeded_hash_bytes(key.name, process_hash_salt()), static_cast<std::uint64_t>(key.kind)));
     }
 };
 
@@ -106,8 +106,7 @@ void add_first_reference(SymbolTable& table, NameKind kind, std::string_view nam
 [[nodiscard]] std::optional<Occurrence> occurrence_at(const SymbolTable& table, std::size_t offset);
 
 // The physical line holding `offset`, including its "\n"; nothing for an empty text.
-[[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> line_bounds(std::string_view text,
-                                                                             std::size_t offset);
+[[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> line_bounds(std::string_view text, std::size_t offset);
 [[nodiscard]] std::optional<ModelRef> model_ref_at(std::string_view text, std::size_t offset);
 
 }  // namespace spice

@@ -49,8 +49,7 @@ struct ReferenceKeyEqual {
     }
 };
 
-using ReferenceStore =
-    std::unordered_map<ReferenceKey, ReferenceEntry, ReferenceKeyHash, ReferenceKeyEqual>;
+using ReferenceStore = std::unordered_map<ReferenceKey, ReferenceEntry, ReferenceKeyHash, ReferenceKeyEqual>;
 
 // The one store of the process, built from EMBEDDED_ENTRIES by the first caller (later callers
 // wait for it) and never changed or freed afterwards.
@@ -71,10 +70,9 @@ using ReferenceStore =
 // The pointer is into `store`: valid while the store lives and is not changed, so for
 // reference_store() for the whole run. Lookups only read the store: with no one changing it,
 // any number may run at once on any threads.
-[[nodiscard]] const ReferenceEntry* lookup_reference(const ReferenceStore& store, Dialect dialect,
-                                                     bool is_element, std::string_view name);
+[[nodiscard]] const ReferenceEntry* lookup_reference(const ReferenceStore& store, Dialect dialect, bool is_element,
+                                                     std::string_view name);
 
-[[nodiscard]] const ReferenceEntry* lookup_token(const ReferenceStore& store, Dialect dialect,
-                                                 const HoverToken& token);
+[[nodiscard]] const ReferenceEntry* lookup_token(const ReferenceStore& store, Dialect dialect, const HoverToken& token);
 
 }  // namespace spice

@@ -162,8 +162,8 @@ void LspSession::close_stdin() {
 
 std::optional<Json> LspSession::wait_response(const Json& id, std::chrono::milliseconds timeout) {
     return wait_for(
-        [&](const Json& message) { return !message.contains("method") && message.value("id", Json()) == id; },
-        timeout, false);
+        [&](const Json& message) { return !message.contains("method") && message.value("id", Json()) == id; }, timeout,
+        false);
 }
 
 std::optional<Json> LspSession::wait_notification(const std::string& method, std::chrono::milliseconds timeout,

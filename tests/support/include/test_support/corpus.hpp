@@ -63,20 +63,20 @@ inline std::filesystem::path found_dir() {
 // The one line that says why a corpus test did not run.
 inline std::string missing_reason() {
     const std::string where = configured_dir().empty() ? std::string("(not configured)") : configured_dir().string();
-    return "corpus not found at " + where + " (NET_VANE_CORPUS_DIR): " +
-           (required() ? "CI=true requires the corpus" : "corpus test skipped");
+    return "corpus not found at " + where +
+           " (NET_VANE_CORPUS_DIR): " + (required() ? "CI=true requires the corpus" : "corpus test skipped");
 }
 
 }  // namespace net_vane::test_corpus
 
 // Declares `const std::filesystem::path var`, the corpus folder; when the corpus is absent,
 // skips the test with the reason, or fails it when CI=true.
-#define NET_VANE_CORPUS_OR_SKIP(var)                                          \
-    const std::filesystem::path var = ::net_vane::test_corpus::found_dir();   \
-    if (var.empty()) {                                                         \
-        if (::net_vane::test_corpus::required()) {                             \
-            GTEST_FAIL() << ::net_vane::test_corpus::missing_reason();         \
-        }                                                                      \
-        GTEST_SKIP() << ::net_vane::test_corpus::missing_reason();             \
-    }                                                                          \
+#define NET_VANE_CORPUS_OR_SKIP(var)                                        \
+    const std::filesystem::path var = ::net_vane::test_corpus::found_dir(); \
+    if (var.empty()) {                                                      \
+        if (::net_vane::test_corpus::required()) {                          \
+            GTEST_FAIL() << ::net_vane::test_corpus::missing_reason();      \
+        }                                                                   \
+        GTEST_SKIP() << ::net_vane::test_corpus::missing_reason();          \
+    }                                                                       \
     static_cast<void>(0)

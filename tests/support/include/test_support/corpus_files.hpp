@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // The corpus folder (with ".." resolved, so that file URIs name the real paths) comes from
@@ -66,13 +66,12 @@ inline void PrintTo(const Source& source, std::ostream* out) { *out << source.fo
 // How long the server may take to publish the diagnostics of one corpus netlist. Generous: the
 // sanitizer build is many times slower than the optimised one, and the slowest corpus file takes
 // well under a second there.
-inline constexpr std::chrono::milliseconds open_timeout{120'000};
+inline constexpr std::chrono::milliseconds OPEN_TIMEOUT{120'000};
 
 // The source folders of the corpus, one per upstream repository.
 inline const std::vector<std::string>& source_folders() {
-    static const std::vector<std::string> FOLDERS{"ngspice",         "sky130_fd_pr", "gf180mcu_fd_pr",
-                                                  "ihp_sg13g2",      "xyce_regression", "align",
-                                                  "besd",            "spicelib"};
+    static const std::vector<std::string> FOLDERS{"ngspice",         "sky130_fd_pr", "gf180mcu_fd_pr", "ihp_sg13g2",
+                                                  "xyce_regression", "align",        "besd",           "spicelib"};
     return FOLDERS;
 }
 

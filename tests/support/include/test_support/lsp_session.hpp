@@ -39,7 +39,7 @@ std::string frame(std::string_view body);
 
 class LspSession {
 public:
-    static constexpr std::chrono::milliseconds default_timeout = 10s;
+    static constexpr std::chrono::milliseconds DEFAULT_TIMEOUT = 10s;
 
     // Starts `binary` with `args`, its standard streams on pipes. The default is the program
     // the including test was built against.
@@ -70,7 +70,7 @@ public:
 
     // Sends a request and waits for its whole response (with "result" or "error").
     std::optional<Json> request(const std::string& method, std::optional<Json> params = Json::object(),
-                                std::chrono::milliseconds timeout = default_timeout);
+                                std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
 
     void notify(const std::string& method, std::optional<Json> params = Json::object());
 
@@ -84,23 +84,23 @@ public:
     void close_stdin();
 
     // The response with this id.
-    std::optional<Json> wait_response(const Json& id, std::chrono::milliseconds timeout = default_timeout);
+    std::optional<Json> wait_response(const Json& id, std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
 
     // The first notification with this method (and matching `filter`) not taken by an earlier
     // call; it is taken.
     std::optional<Json> wait_notification(
-        const std::string& method, std::chrono::milliseconds timeout = default_timeout,
+        const std::string& method, std::chrono::milliseconds timeout = DEFAULT_TIMEOUT,
         const std::function<bool(const Json&)>& filter = [](const Json&) { return true; });
 
     // Every message received so far, in order.
     std::vector<Json> received() const;
 
     // Waits until standard output has ended (the server closed it or ended).
-    bool wait_output_end(std::chrono::milliseconds timeout = default_timeout);
+    bool wait_output_end(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
 
     // The exit status of the program (128 + signal when a signal ended it), or nothing when it
     // is still running after `timeout`.
-    std::optional<int> wait_exit(std::chrono::milliseconds timeout = default_timeout);
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
 
     // Everything the server wrote to standard error so far.
     std::string stderr_text() const;

@@ -10,11 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -41,8 +41,8 @@ struct RunOptions {
 };
 
 struct ProcessResult {
-    int status = -1;       // exit status, or -1 when the child was killed by a signal
-    int signal = 0;        // the signal that ended the child, or 0
+    int status = -1;  // exit status, or -1 when the child was killed by a signal
+    int signal = 0;   // the signal that ended the child, or 0
     bool timed_out = false;
     std::string out;
     std::string err;
@@ -185,7 +185,8 @@ inline ProcessResult run_process(const std::string& program, const std::vector<s
         if (in.write >= 0) {
             fds[count++] = {in.write, POLLOUT, 0};
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
             ::kill(pid, SIGKILL);
