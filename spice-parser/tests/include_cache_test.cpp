@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "spice/analysis.hpp"
+#include "test_support/disk_loader.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace spice {
@@ -32,14 +33,7 @@ public:
     }
     std::optional<std::string> load(const fs::path& path) override {
         ++loads[path];
-        std::error_code error;
-        if (!fs::is_regular_file(path, error)) {
-            return std::nullopt;
-        }
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return test_support::read_whole_file(path);
     }
     std::optional<FileStamp> stamp(const fs::path& path) override {
         if (open.count(path) != 0) {

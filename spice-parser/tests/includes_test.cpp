@@ -12,6 +12,7 @@
 #include "spice/analysis.hpp"
 #include "spice/include_resolution.hpp"
 #include "spice/path_display.hpp"
+#include "test_support/disk_loader.hpp"
 #include "test_support/temp_dir.hpp"
 #include "test_support/text_spans.hpp"
 
@@ -34,14 +35,7 @@ public:
     }
     std::optional<std::string> load(const fs::path& path) override {
         requested.push_back(path);
-        std::error_code error;
-        if (!fs::is_regular_file(path, error)) {
-            return std::nullopt;
-        }
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return test_support::read_whole_file(path);
     }
     std::vector<fs::path> requested;
     bool knows_sizes = true;
