@@ -3,7 +3,8 @@
 #   scripts/style.sh format   every C and C++ file of ours is formatted as clang-format-14 writes it
 #   scripts/style.sh names    the naming rules of .clang-tidy (constants UPPER_CASE, enumerators
 #                             PascalCase) over the libraries' and the server's sources, read from
-#                             the default build's compile_commands.json (configure it first)
+#                             the sanitizer build's compile_commands.json (build it first:
+#                             clang-tidy reads that clang build's precompiled headers)
 #   scripts/style.sh          both
 #   scripts/style.sh reformat rewrites every file as clang-format-14 writes it
 # The grammar's tables (grammar/src/parser.c) keep the layout of the generator's output.
@@ -23,15 +24,12 @@ check_format() {
 
 check_names() {
   echo "== style: names" >&2
-  local commands=build/default/compile_commands.json
+  local commands=build/sanitize/compile_commands.json
   if [ ! -f "$commands" ]; then
-    echo "style: $commands not found; configure with: cmake --preset default" >&2
+    echo "style: $commands not found; build with: cmake --preset sanitize && cmake --build --preset sanitize" >&2
     return 1
   fi
-  # clang-tidy reads GCC's flags, but not GCC's precompiled headers: the same commands without them.
-  local tidy_dir=build/default/style
-  mkdir -p "$tidy_dir"
-  sed -E 's/ -include [^ ]*cmake_pch\.hxx//g; s/ -Winvalid-pch//g' "$commands" >"$tidy_dir/compile_commands.json"
+  local tidy_dir=build/sanitize
   local log
   log=$(mktemp)
   if ! run-clang-tidy-14 -quiet -clang-tidy-binary clang-tidy-14 -p "$tidy_dir" -j "$jobs" \

@@ -33,8 +33,9 @@ for preset in default sanitize; do
   echo "== build and test: $preset" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  # The naming rules, read from the default build's compile commands.
-  if [ "$preset" = default ]; then
+  # The naming rules, read from the sanitizer build's compile commands: a clang build, whose
+  # precompiled headers clang-tidy reads, which makes the check several times faster.
+  if [ "$preset" = sanitize ]; then
     scripts/style.sh names
   fi
   log=$(mktemp)
