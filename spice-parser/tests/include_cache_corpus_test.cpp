@@ -103,12 +103,8 @@ TEST_P(IncludeCacheCorpus, CachedAnalysisEqualsUncachedOnEveryNetlist) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, IncludeCacheCorpus,
-                         ::testing::Values(Source{"ngspice", true}, Source{"sky130_fd_pr", true},
-                                           Source{"gf180mcu_fd_pr", true}, Source{"ihp_sg13g2", true},
-                                           Source{"xyce_regression", true}, Source{"align", false},
-                                           Source{"besd", false}, Source{"spicelib", true}),
-                         [](const ::testing::TestParamInfo<Source>& info) { return std::string(info.param.folder); });
+INSTANTIATE_TEST_SUITE_P(Sources, IncludeCacheCorpus, ::testing::ValuesIn(net_vane::corpus::sources()),
+                         net_vane::corpus::SourceName{});
 
 }  // namespace
 }  // namespace spice

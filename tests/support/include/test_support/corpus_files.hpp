@@ -63,6 +63,22 @@ struct Source {
 
 inline void PrintTo(const Source& source, std::ostream* out) { *out << source.folder; }
 
+// Every source folder of the corpus as a test parameter (`::testing::ValuesIn(sources())`).
+inline const std::vector<Source>& sources() {
+    static const std::vector<Source> SOURCES{{"ngspice", true},    {"sky130_fd_pr", true},    {"gf180mcu_fd_pr", true},
+                                             {"ihp_sg13g2", true}, {"xyce_regression", true}, {"align", false},
+                                             {"besd", false},      {"spicelib", true}};
+    return SOURCES;
+}
+
+// Names each instance of a test over the sources after its folder.
+struct SourceName {
+    template <typename ParamInfo>
+    std::string operator()(const ParamInfo& info) const {
+        return info.param.folder;
+    }
+};
+
 // How long the server may take to publish the diagnostics of one corpus netlist. Generous: the
 // sanitizer build is many times slower than the optimised one, and the slowest corpus file takes
 // well under a second there.
