@@ -4,12 +4,13 @@
     bench/format_bench.py [--binary PATH] [--size-mb 100] [--runs 3]
 
 Builds the input by repeating the corpus files that are valid UTF-8 (licence, readme and list
-files left out) until it reaches the size, then runs, pinned to one core with `taskset -c 0`,
-`net-vane format FILE` (output to /dev/null) and `wc -l FILE` on the same file. Prints the best
-wall time of the runs, the throughput in MB/s and the peak resident memory, also as a multiple
-of the input size. Without --binary it builds build/default/net-vane/net-vane first. When the
-Google Benchmark program bench/format_bench of the same build exists, its in-process figure for
-format_document alone (no file reading, no output) is added as a last row.
+files left out; bench/corpus_input.py) until it reaches the size, then runs, pinned to one core
+with `taskset -c 0`, `net-vane format FILE` (output to /dev/null) and `wc -l FILE` on the same
+file. Prints the best wall time of the runs, the throughput in MB/s and the peak resident
+memory, also as a multiple of the input size. Without --binary it builds
+build/default/net-vane/net-vane first. When the Google Benchmark program bench/format_bench of
+the same build exists, its in-process figure for format_document alone (no file reading, no
+output) is added as a last row.
 """
 
 import argparse
@@ -20,44 +21,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+from corpus_input import write_corpus_input
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CORPUS = os.path.join(ROOT, "..", "shared", "corpus")
-SKIPPED = ("MANIFEST.md", "simulatable.txt")
-
-
-def corpus_netlists(corpus):
-    texts = []
-    for folder, dirs, files in os.walk(corpus):
-        dirs.sort()
-        for name in sorted(files):
-            upper = name.upper()
-            if name in SKIPPED or upper.startswith(("LICENSE", "README", "COPYING")):
-                continue
-            with open(os.path.join(folder, name), "rb") as data:
-                text = data.read()
-            try:
-                text.decode("utf-8")
-            except UnicodeDecodeError:
-                continue
-            if text and not text.endswith(b"\n"):
-                text += b"\n"
-            texts.append(text)
-    return texts
-
-
-def build_input(path, corpus, size):
-    texts = corpus_netlists(corpus)
-    written = 0
-    with open(path, "wb") as out:
-        while written < size:
-            for text in texts:
-                out.write(text)
-                written += len(text)
-                if written >= size:
-                    break
-    return written
 
 
 def measure(command, runs):
@@ -99,7 +67,7 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="net-vane-format-bench-") as scratch:
         netlist = os.path.join(scratch, "big.sp")
-        size = build_input(netlist, args.corpus, int(args.size_mb * 1024 * 1024))
+        size = write_corpus_input(netlist, args.corpus, int(args.size_mb * 1024 * 1024))
         rows = [
             ("net-vane format", measure(pin + [binary, "format", netlist], args.runs)),
             ("wc -l", measure(pin + ["wc", "-l", netlist], args.runs)),

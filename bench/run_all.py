@@ -34,6 +34,8 @@ import sys
 import tempfile
 import time
 
+from corpus_input import write_corpus_input
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 CORPUS = os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus"))
@@ -69,34 +71,6 @@ def best_of(command, runs, env=None, capture=False, allowed=(0,)):
         if best is None or result.wall < best.wall:
             best = Run(result.wall, result.cpu, max(result.peak, best.peak if best else 0), result.output)
     return best
-
-
-def corpus_text_file(path, size):
-    """The corpus's UTF-8 netlists in a fixed order, repeated until `size` bytes."""
-    texts = []
-    for folder, dirs, files in os.walk(CORPUS):
-        dirs.sort()
-        for name in sorted(files):
-            if name in ("MANIFEST.md", "simulatable.txt") or name.upper().startswith(("LICENSE", "README", "COPYING")):
-                continue
-            with open(os.path.join(folder, name), "rb") as source:
-                data = source.read()
-            try:
-                data.decode("utf-8")
-            except UnicodeDecodeError:
-                continue
-            if data and not data.endswith(b"\n"):
-                data += b"\n"
-            texts.append(data)
-    written = 0
-    with open(path, "wb") as out:
-        while written < size:
-            for data in texts:
-                out.write(data)
-                written += len(data)
-                if written >= size:
-                    break
-    return written
 
 
 def generated(path, megabytes):
@@ -223,7 +197,10 @@ def main():
 
     print("building inputs in %s ..." % work, file=sys.stderr)
     corpus100 = os.path.join(work, "corpus-100.sp")
-    size100 = os.path.getsize(corpus100) if os.path.exists(corpus100) else corpus_text_file(corpus100, 100 * MB)
+    if os.path.exists(corpus100):
+        size100 = os.path.getsize(corpus100)
+    else:
+        size100 = write_corpus_input(corpus100, CORPUS, 100 * MB)
     netlists = {mb: generated(os.path.join(work, "gen-%d.sp" % mb), mb) for mb in (1, 8, 15, 20, 100)}
     pin = ["taskset", "-c", args.core]
 

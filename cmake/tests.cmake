@@ -85,3 +85,6 @@ function(net_vane_add_tests prefix)
                               LIBS ${_arg_UNPARSED_ARGUMENTS})
   endif()
 endfunction()
+
+# The tests of the real editors, set up by the README.
+include(${CMAKE_CURRENT_LIST_DIR}/editor_tests.cmake)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -49,12 +50,12 @@ void require_inside(const spice::SymbolTable& symbols, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzz::ScratchFolder folder;
-    if (size == 0) {
+    const std::optional<fuzz::Input> input = fuzz::split_input(data, size, 1 + fuzz::ScratchFolder::NAMES.size());
+    if (!input) {
         return 0;
     }
-    const std::uint8_t control = data[0];
-    const std::vector<std::string_view> texts = fuzz::split_texts(
-        std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), 1 + fuzz::ScratchFolder::NAMES.size());
+    const std::uint8_t control = input->control;
+    const std::vector<std::string_view>& texts = input->texts;
     const std::string_view root_text = texts.front();
     fuzz::MemoryLoader loader = fuzz::loader_for(folder, std::vector(texts.begin() + 1, texts.end()));
 

@@ -91,12 +91,12 @@ std::vector<std::size_t> offsets_of(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzz::ScratchFolder folder;
-    if (size == 0) {
+    const std::optional<fuzz::Input> input = fuzz::split_input(data, size, 2 + fuzz::ScratchFolder::NAMES.size());
+    if (!input) {
         return 0;
     }
-    const std::uint8_t control = data[0];
-    const std::vector<std::string_view> texts = fuzz::split_texts(
-        std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), 2 + fuzz::ScratchFolder::NAMES.size());
+    const std::uint8_t control = input->control;
+    const std::vector<std::string_view>& texts = input->texts;
     const std::string_view older = texts[0];
     const std::string_view text = texts.size() > 1 ? texts[1] : texts[0];
     const std::vector<std::string_view> included(texts.begin() + std::min<std::ptrdiff_t>(2, texts.size()),

@@ -105,7 +105,8 @@ TEST(Analysis, WatchedFileEventSeesTheChangedDisk) {
     fixture.open(test_support::uri_of(dir.path() / "top.sp"), ".include inc.sp\n", 5);
     EXPECT_EQ(test_support::codes(last_publication(fixture)), std::vector<std::string>{"spice/include-not-found"});
     dir.write("inc.sp", "* fixed\n");
-    fixture.backend.did_change_watched_files({{{test_support::uri_of(dir.path() / "inc.sp"), 2}}});
+    fixture.backend.did_change_watched_files(
+        {{{test_support::uri_of(dir.path() / "inc.sp"), lsp::FileChangeType::Changed}}});
     const json published = last_publication(fixture);
     EXPECT_TRUE(published["diagnostics"].empty());
     EXPECT_EQ(published["version"], 5);

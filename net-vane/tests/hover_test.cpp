@@ -14,10 +14,8 @@
 namespace net_vane {
 namespace {
 
-using test_support::DiskLoader;
 using test_support::offset_of;
 using test_support::symbols_of;
-using test_support::TempDir;
 
 TEST(LineAt, TakesTheLineAroundAnOffsetAndSurvivesStaleOffsets) {
     struct Case {
@@ -93,7 +91,7 @@ TEST(SymbolSummary, DescribesNamesDefinedInTheDocument) {
 }
 
 TEST(SymbolSummary, DescribesElementNamesDefinedInIncludedFiles) {
-    const TempDir dir;
+    const test_support::TempDir dir;
     dir.write("defs.sp",
               "* definitions\n"
               "  .model Q1 npn bf=100  \n"
@@ -109,7 +107,7 @@ TEST(SymbolSummary, DescribesElementNamesDefinedInIncludedFiles) {
         "M9 d g s b nch\n";
     spice::AnalysisOptions options;
     options.base_dir = dir.path();
-    DiskLoader loader;
+    test_support::DiskLoader loader;
     const spice::DocumentAnalysis analysis = spice::analyze_document(text, options, loader);
     const spice::SymbolTable& symbols = analysis.analysis.symbols;
     const spice::IncludeContext& includes = analysis.includes;

@@ -91,6 +91,39 @@ TEST(LspProtocol, MissingAndMistypedMembersAreNamed) {
               "invalid type: integer `5`, expected struct Range");
 }
 
+TEST(LspProtocol, WatchedFileChangeTypesDecodeAnyThirtyTwoBitNumber) {
+    struct Case {
+        Json type;
+        std::string error;
+        FileChangeType decoded;
+    };
+    const std::vector<Case> cases{
+        {1, "", FileChangeType::Created},
+        {2, "", FileChangeType::Changed},
+        {3, "", FileChangeType::Deleted},
+        // Numbers the protocol does not name decode and keep their value.
+        {0, "", static_cast<FileChangeType>(0)},
+        {7, "", static_cast<FileChangeType>(7)},
+        {-2147483648LL, "", static_cast<FileChangeType>(-2147483647 - 1)},
+        {2147483648LL, "invalid value: integer `2147483648`, expected i32", {}},
+        {1.0, "invalid type: floating point `1.0`, expected i32", {}},
+        {"2", "invalid type: string \"2\", expected i32", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.dump());
+        const Json params{{"changes", {{{"uri", "file:///a.sp"}, {"type", c.type}}}}};
+        DidChangeWatchedFilesParams decoded;
+        std::string error;
+        EXPECT_EQ(from_json(params, decoded, error), c.error.empty());
+        EXPECT_EQ(error, c.error);
+        if (c.error.empty()) {
+            ASSERT_EQ(decoded.changes.size(), 1U);
+            EXPECT_EQ(decoded.changes[0].uri, "file:///a.sp");
+            EXPECT_EQ(decoded.changes[0].type, c.decoded);
+        }
+    }
+}
+
 TEST(LspProtocol, ChangeEventsKeepOptionalRangesAndIgnoreUnknownMembers) {
     const Json params{
         {"textDocument", {{"uri", "u"}, {"version", 2}, {"extra", true}}},

@@ -14,10 +14,8 @@
 namespace net_vane {
 namespace {
 
-using test_support::DiskLoader;
 using test_support::offset_of;
 using test_support::symbols_of;
-using test_support::TempDir;
 
 lsp::Location at(std::string uri, std::uint32_t line, std::uint32_t start, std::uint32_t end) {
     return {std::move(uri), {{line, start}, {line, end}}};
@@ -35,7 +33,7 @@ protected:
                    ".lib tt\n.model pch pmos\n.endl tt\n");
         spice::AnalysisOptions options;
         options.base_dir = dir_.path();
-        DiskLoader loader;
+        test_support::DiskLoader loader;
         analysis_ = spice::analyze_document(TOP, options, loader);
         cells_ = *path_to_file_uri(std::filesystem::canonical(dir_.path() / "cells.sp"));
         models_ = *path_to_file_uri(std::filesystem::canonical(dir_.path() / "models.lib"));
@@ -66,7 +64,7 @@ protected:
         ".model bin.2 nmos\n"    // 16
         ".model BIN.1 nmos\n";   // 17
 
-    TempDir dir_;
+    test_support::TempDir dir_;
     spice::DocumentAnalysis analysis_;
     std::string cells_;
     std::string models_;

@@ -18,16 +18,14 @@
 #include "spice/includes.hpp"
 #include "spice/text.hpp"
 #include "test_support/corpus.hpp"
-#include "test_support/corpus_files.hpp"
+#include "test_support/corpus_analysis.hpp"
 #include "test_support/disk_loader.hpp"
 
 namespace spice {
 namespace {
 
 namespace fs = std::filesystem;
-using net_vane::corpus::netlists_in;
 using net_vane::corpus::Source;
-using test_support::read_whole_file;
 using test_support::StampingDiskLoader;
 
 bool same_symbols(const SymbolTable& a, const SymbolTable& b) {
@@ -66,22 +64,15 @@ class IncludeCacheCorpus : public ::testing::TestWithParam<Source> {};
 
 TEST_P(IncludeCacheCorpus, CachedAnalysisEqualsUncachedOnEveryNetlist) {
     NET_VANE_CORPUS_OR_SKIP(corpus_dir);
-    const std::vector<fs::path> files = netlists_in(corpus_dir, GetParam().folder);
-    ASSERT_FALSE(files.empty()) << "no corpus at " << (corpus_dir / GetParam().folder);
     IncludeCache cache;
     std::deque<DocumentAnalysis> kept;  // what holds the cached files
     std::size_t shared_documents = 0;
-    for (const fs::path& file : files) {
-        const std::optional<std::string> text = read_whole_file(file);
-        ASSERT_TRUE(text.has_value()) << file;
-        AnalysisOptions options;
-        options.base_dir = canonical_or_raw(file.parent_path());
-
+    const auto check = [&](const fs::path& file, const std::string& text, const AnalysisOptions& options) {
         StampingDiskLoader plain;  // stamps too, so that the records of what was read compare
-        const DocumentAnalysis want = analyze_document(*text, options, plain);
+        const DocumentAnalysis want = analyze_document(text, options, plain);
         for (const char* road : {"first cached", "second cached"}) {
             StampingDiskLoader loader;
-            DocumentAnalysis got = analyze_document(*text, options, loader, &cache);
+            DocumentAnalysis got = analyze_document(text, options, loader, &cache);
             const std::optional<std::string> difference = first_difference(got, want);
             EXPECT_FALSE(difference.has_value()) << file << ", " << road << " analysis: " << *difference;
             got.analysis.tree.reset();
@@ -96,7 +87,8 @@ TEST_P(IncludeCacheCorpus, CachedAnalysisEqualsUncachedOnEveryNetlist) {
         for (std::size_t i = 0; i < again.includes.documents.size(); ++i) {
             shared_documents += again.includes.documents[i].file == before.includes.documents[i].file ? 1 : 0;
         }
-    }
+    };
+    ASSERT_NO_FATAL_FAILURE(net_vane::corpus::for_each_netlist(corpus_dir, GetParam().folder, check));
     // Without sharing the test would compare nothing of the cache.
     if (GetParam().has_includes) {
         EXPECT_GT(shared_documents, 0u);

@@ -15,7 +15,7 @@
 #include "spice/includes.hpp"
 
 #include "test_support/corpus.hpp"
-#include "test_support/corpus_files.hpp"
+#include "test_support/corpus_analysis.hpp"
 #include "test_support/corpus_include_allowances.hpp"
 #include "test_support/disk_loader.hpp"
 
@@ -24,10 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using net_vane::corpus::netlists_in;
 using net_vane::corpus::Source;
 using test_support::DiskLoader;
-using test_support::read_whole_file;
 
 using corpus::IncludeAllowance;
 const std::vector<IncludeAllowance>& allowed = corpus::INCLUDE_ALLOWANCES;
@@ -37,19 +35,12 @@ class CorpusIncludes : public ::testing::TestWithParam<Source> {};
 TEST_P(CorpusIncludes, EveryIncludeThatResolvesUpstreamResolves) {
     NET_VANE_CORPUS_OR_SKIP(corpus_dir);
     const std::string folder = GetParam().folder;
-    const std::vector<fs::path> files = netlists_in(corpus_dir, folder);
-    ASSERT_FALSE(files.empty()) << "no corpus at " << (corpus_dir / folder);
-
     std::vector<std::size_t> uses(allowed.size(), 0);
     std::vector<std::string> unexpected;
     std::size_t documents = 0;
-    for (const fs::path& file : files) {
-        const std::optional<std::string> text = read_whole_file(file);
-        ASSERT_TRUE(text.has_value()) << file;
-        AnalysisOptions options;
-        options.base_dir = canonical_or_raw(file.parent_path());
+    const auto check = [&](const fs::path& file, const std::string& text, const AnalysisOptions& options) {
         DiskLoader loader;
-        const DocumentAnalysis result = analyze_document(*text, options, loader);
+        const DocumentAnalysis result = analyze_document(text, options, loader);
         documents += result.includes.documents.size();
 
         const std::string relative = fs::relative(file, corpus_dir).string();
@@ -70,7 +61,8 @@ TEST_P(CorpusIncludes, EveryIncludeThatResolvesUpstreamResolves) {
                 unexpected.push_back(relative + ": " + diagnostic.message);
             }
         }
-    }
+    };
+    ASSERT_NO_FATAL_FAILURE(net_vane::corpus::for_each_netlist(corpus_dir, folder, check));
 
     if (GetParam().has_includes) {
         EXPECT_GT(documents, 0U) << "no include of " << folder << " resolved at all";

@@ -75,26 +75,27 @@ local function run()
 
   local client = vim.lsp.get_client_by_id(client_id)
   local uri = vim.uri_from_bufnr(bufnr)
-
-  local hover = client.request_sync('textDocument/hover', {
-    textDocument = { uri = uri },
-    position = { line = 2, character = 9 },
-  }, 10000, bufnr)
-  check(hover and hover.result, 'hover answered')
-  if hover and hover.result then
-    local value = hover.result.contents.value or ''
-    check(value:find('### `.model` — Define a device model', 1, true) ~= nil, 'hover shows the .model entry: ' .. value)
-    check(hover.result.range.start.line == 2 and hover.result.range.start.character == 0
-      and hover.result.range['end'].character == 6, 'hover range is the .model token')
+  -- The result of a request at a position of the netlist, or nil (a failed check) without one.
+  local function request_at(method, line, character)
+    local answer = client.request_sync(method, {
+      textDocument = { uri = uri },
+      position = { line = line, character = character },
+    }, 10000, bufnr)
+    check(answer and answer.result, method .. ' answered')
+    return answer and answer.result
   end
 
-  local definition = client.request_sync('textDocument/definition', {
-    textDocument = { uri = uri },
-    position = { line = 4, character = 11 },
-  }, 10000, bufnr)
-  check(definition and definition.result, 'definition answered')
-  if definition and definition.result then
-    local location = definition.result
+  local hover = request_at('textDocument/hover', 2, 9)
+  if hover then
+    local value = hover.contents.value or ''
+    check(value:find('### `.model` — Define a device model', 1, true) ~= nil, 'hover shows the .model entry: ' .. value)
+    check(hover.range.start.line == 2 and hover.range.start.character == 0
+      and hover.range['end'].character == 6, 'hover range is the .model token')
+  end
+
+  local definition = request_at('textDocument/definition', 4, 11)
+  if definition then
+    local location = definition
     if vim.tbl_islist(location) then
       location = location[1]
     end

@@ -199,8 +199,13 @@ bool from_json(const json& in, DidChangeConfigurationParams& out, std::string& e
 }
 
 bool from_json(const json& in, FileEvent& out, std::string& error) {
-    return expect_struct(in, "FileEvent", error) && required_field(in, "uri", out.uri, error) &&
-           required_field(in, "type", out.type, error);
+    std::int32_t type = 0;
+    if (!(expect_struct(in, "FileEvent", error) && required_field(in, "uri", out.uri, error) &&
+          required_field(in, "type", type, error))) {
+        return false;
+    }
+    out.type = static_cast<FileChangeType>(type);
+    return true;
 }
 
 bool from_json(const json& in, DidChangeWatchedFilesParams& out, std::string& error) {

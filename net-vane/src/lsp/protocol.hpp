@@ -75,6 +75,10 @@ enum class TextDocumentSyncKind : std::int32_t { None = 0, Full = 1, Incremental
 
 enum class MessageType : std::int32_t { Error = 1, Warning = 2, Info = 3, Log = 4 };
 
+// Read from the client, not written. A number outside the three decodes all the same and
+// keeps its value: a later protocol may add kinds of change.
+enum class FileChangeType : std::int32_t { Created = 1, Changed = 2, Deleted = 3 };
+
 struct Diagnostic {
     Range range;
     DiagnosticSeverity severity = DiagnosticSeverity::Error;
@@ -225,7 +229,7 @@ struct DidChangeConfigurationParams {
 
 struct FileEvent {
     std::string uri;
-    std::int32_t type = 0;  // the protocol's FileChangeType: 1 created, 2 changed, 3 deleted
+    FileChangeType type{};
 };
 
 struct DidChangeWatchedFilesParams {

@@ -93,6 +93,20 @@ inline std::vector<std::string_view> split_texts(std::string_view input, std::si
     return texts;
 }
 
+// One fuzz input: the byte that chooses the options, then up to `count` NUL-separated texts.
+struct Input {
+    std::uint8_t control = 0;
+    std::vector<std::string_view> texts;  // at least one, viewing the fuzzer's bytes
+};
+
+// The empty input has no control byte, and nothing to test.
+inline std::optional<Input> split_input(const std::uint8_t* data, std::size_t size, std::size_t count) {
+    if (size == 0) {
+        return std::nullopt;
+    }
+    return Input{data[0], split_texts(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), count)};
+}
+
 // The loader of the scratch folder's files, with the given texts in NAMES order.
 inline MemoryLoader loader_for(const ScratchFolder& folder, const std::vector<std::string_view>& texts) {
     std::map<std::filesystem::path, std::string> files;
