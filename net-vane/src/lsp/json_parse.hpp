@@ -13,8 +13,11 @@
 // one character at a time.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -30,5 +33,92 @@ inline constexpr std::size_t MAX_JSON_DEPTH = 128;
 // library does.
 [[nodiscard]] std::optional<nlohmann::json> parse_json_bounded(std::string_view text,
                                                                std::size_t max_depth = MAX_JSON_DEPTH);
+
+// The reader itself, for decoders that read a message straight into their records and build
+// values only for what they do not know: the grammar, the conversions and the nesting bound are
+// then the ones parse_json_bounded applies. Every read returns false on a text that is no JSON
+// or nests too deep, with the position then unspecified. Borrows `text` for its lifetime.
+class JsonReader {
+public:
+    JsonReader(std::string_view text, std::size_t max_depth) : text_(text), max_depth_(max_depth) {}
+
+    // Before the value: a byte order mark skipped; false when one is cut short.
+    bool skip_byte_order_mark();
+    // After the value: only white space remains, up to the end or a NUL byte.
+    bool at_document_end();
+
+    // Skips white space, then reads `c` if it comes next.
+    bool take(char c);
+    // Skips white space and tells whether `c` comes next, without reading it.
+    bool sees(char c);
+
+    // The value at the position, which lies `depth` arrays and objects deep.
+    bool value(nlohmann::json& out, std::size_t depth);
+
+    // Reads an object that lies `depth` deep, calling `on_member(key)` with the position at each
+    // member's value; `on_member` reads the value and returns false to stop with a failure.
+    template <typename OnMember>
+    bool object(std::size_t depth, OnMember on_member) {
+        if (depth >= max_depth_ || !take('{')) {
+            return false;
+        }
+        if (take('}')) {
+            return true;
+        }
+        for (;;) {
+            std::string key;
+            if (!take('"') || !string(key) || !take(':') || !on_member(std::move(key))) {
+                return false;
+            }
+            if (take('}')) {
+                return true;
+            }
+            if (!take(',')) {
+                return false;
+            }
+        }
+    }
+
+    // Reads an array that lies `depth` deep, calling `on_element()` with the position at each
+    // element; `on_element` reads it and returns false to stop with a failure.
+    template <typename OnElement>
+    bool array(std::size_t depth, OnElement on_element) {
+        if (depth >= max_depth_ || !take('[')) {
+            return false;
+        }
+        if (take(']')) {
+            return true;
+        }
+        for (;;) {
+            if (!on_element()) {
+                return false;
+            }
+            if (take(']')) {
+                return true;
+            }
+            if (!take(',')) {
+                return false;
+            }
+        }
+    }
+
+private:
+    [[nodiscard]] bool at_end() const noexcept { return pos_ == text_.size(); }
+    [[nodiscard]] char peek() const noexcept { return text_[pos_]; }
+    [[nodiscard]] bool next_is(char c) const noexcept { return !at_end() && peek() == c; }
+    void skip_whitespace() noexcept;
+    [[nodiscard]] std::size_t raw_extent() const noexcept;
+    bool string(std::string& out);
+    bool escape(std::string& out);
+    bool unicode_escape(std::string& out);
+    bool hex4(std::uint32_t& out);
+    bool digits();
+    bool number(nlohmann::json& out);
+    bool literal(std::string_view word);
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t max_depth_;
+};
 
 }  // namespace net_vane::lsp
