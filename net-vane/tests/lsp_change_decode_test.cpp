@@ -123,6 +123,9 @@ std::string with_change(const std::string& change) {
     return with_params(R"({"textDocument":{"uri":"file:///a.cir","version":2},"contentChanges":[)" + change + "]}");
 }
 
+// A change whose text holds `bytes` between two letters, as they are.
+std::string with_text(const std::string& bytes) { return with_change(R"({"text":"a)" + bytes + R"(b"})"); }
+
 std::string at_position(const std::string& line, const std::string& character) {
     return with_change(R"({"range":{"start":{"line":)" + line + R"(,"character":)" + character +
                        R"(},"end":{"line":0,"character":0}},"text":"n"})");
@@ -179,10 +182,7 @@ TEST(LspChangeDecode, EveryBodyComesOutAsTheTreeRoadMadeIt) {
         {with_change(R"({"te\u0078t":"\"\\\/\b\f\n\r\t\u00e9\uD83D\uDE00\u0000","r\u0061nge":null})"), true},
         {"\xEF\xBB\xBF" + with_change(edit), true},
         {with_change(edit) + " \0 anything after"s, true},
-        {with_change(R"({"text":"caf)"
-                     "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"
-                     R"("})"),
-         true},
+        {with_text("\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\x7F"), true},
         // Numbers: the strict decoders' kinds and bounds.
         {at_position("4294967295", "0"), true},
         {at_position("-0", "0"), true},
@@ -243,22 +243,10 @@ TEST(LspChangeDecode, EveryBodyComesOutAsTheTreeRoadMadeIt) {
         {with_change(R"({"text":"a\x"})"), false},
         {with_change(R"({"text":"\ud800"})"), false},
         {with_change(R"({"text":"\udc00\ud800"})"), false},
-        {with_change(R"({"text":"a)"
-                     "\t"
-                     R"(b"})"),
-         false},
-        {with_change(R"({"text":"a)"
-                     "\xC3\x28"
-                     R"(b"})"),
-         false},
-        {with_change(R"({"text":"a)"
-                     "\xED\xA0\x80"
-                     R"("})"),
-         false},
-        {with_change(R"({"text":"a)"
-                     "\xFF"
-                     R"("})"),
-         false},
+        {with_text("\t"), false},
+        {with_text("\xC3\x28"), false},
+        {with_text("\xED\xA0\x80"), false},
+        {with_text("\xFF"), false},
         {with_change(R"({"text":"t" "u":1})"), false},
         {with_change(R"({"text":"t",})"), false},
         {with_change(R"({"text":"t","x":tru})"), false},

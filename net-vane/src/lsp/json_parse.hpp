@@ -10,7 +10,8 @@
 // beyond that, floating-point values that overflow refused, and a repeated object member keeping
 // its last value. It differs in speed only: the runs of a string between escapes are found a word
 // at a time and copied whole, so a message carrying a document of many megabytes is not read
-// one character at a time.
+// one character at a time. Decoders that read a message straight into their records use the
+// same reader (JsonReader below), so they accept exactly the same texts.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,41 +60,34 @@ public:
     // member's value; `on_member` reads the value and returns false to stop with a failure.
     template <typename OnMember>
     bool object(std::size_t depth, OnMember on_member) {
-        if (depth >= max_depth_ || !take('{')) {
-            return false;
-        }
-        if (take('}')) {
-            return true;
-        }
-        for (;;) {
+        return items(depth, '{', '}', [&] {
             std::string key;
-            if (!take('"') || !string(key) || !take(':') || !on_member(std::move(key))) {
-                return false;
-            }
-            if (take('}')) {
-                return true;
-            }
-            if (!take(',')) {
-                return false;
-            }
-        }
+            return take('"') && string(key) && take(':') && on_member(std::move(key));
+        });
     }
 
     // Reads an array that lies `depth` deep, calling `on_element()` with the position at each
     // element; `on_element` reads it and returns false to stop with a failure.
     template <typename OnElement>
     bool array(std::size_t depth, OnElement on_element) {
-        if (depth >= max_depth_ || !take('[')) {
+        return items(depth, '[', ']', on_element);
+    }
+
+private:
+    // The items of an array or object, between `open` and `close` and separated by commas.
+    template <typename OnItem>
+    bool items(std::size_t depth, char open, char close, OnItem on_item) {
+        if (depth >= max_depth_ || !take(open)) {
             return false;
         }
-        if (take(']')) {
+        if (take(close)) {
             return true;
         }
         for (;;) {
-            if (!on_element()) {
+            if (!on_item()) {
                 return false;
             }
-            if (take(']')) {
+            if (take(close)) {
                 return true;
             }
             if (!take(',')) {
@@ -102,7 +96,6 @@ public:
         }
     }
 
-private:
     [[nodiscard]] bool at_end() const noexcept { return pos_ == text_.size(); }
     [[nodiscard]] char peek() const noexcept { return text_[pos_]; }
     [[nodiscard]] bool next_is(char c) const noexcept { return !at_end() && peek() == c; }
