@@ -1,7 +1,8 @@
 // The protocol's JSON reader and writer against the JSON library, on any bytes: the reader
 // accepts exactly what the library's strict parser accepts under the same nesting bound and
 // builds the same value, number kinds included; the writer writes any text as the library
-// dumps it.
+// dumps it. A "textDocument/didChange" read straight from the text is the one that the library's
+// tree and the strict decoders give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lsp/change_decode.hpp"
 #include "lsp/json_parse.hpp"
 #include "lsp/json_writer.hpp"
+#include "lsp/params_decode.hpp"
+#include "utf8/utf8.hpp"
 
 namespace {
 
@@ -93,6 +97,43 @@ bool same_value(const Json& a, const Json& b) {
     return a == b && a.dump() == b.dump();
 }
 
+bool same_changes(const net_vane::lsp::DidChangeTextDocumentParams& a,
+                  const net_vane::lsp::DidChangeTextDocumentParams& b) {
+    if (a.text_document.uri != b.text_document.uri || a.text_document.version != b.text_document.version ||
+        a.content_changes.size() != b.content_changes.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.content_changes.size(); ++k) {
+        const auto& x = a.content_changes[k];
+        const auto& y = b.content_changes[k];
+        if (x.range != y.range || x.range_length != y.range_length || x.text != y.text) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// When the direct road takes the text, the library's tree is a didChange notification whose
+// parameters decode to the very same record.
+void check_direct_change(std::string_view text) {
+    if (!utf8::is_valid(text)) {
+        return;
+    }
+    std::optional<net_vane::lsp::Message> direct = net_vane::lsp::decode_change_notification(text);
+    if (!direct) {
+        return;
+    }
+    std::optional<Json> tree = library_parse(text, net_vane::lsp::MAX_JSON_DEPTH);
+    require(tree.has_value());
+    std::optional<net_vane::lsp::Message> message = net_vane::lsp::decode_message(std::move(*tree));
+    require(message && message->kind == direct->kind && !message->id && message->method == direct->method);
+    require(message->params && !direct->params && direct->change);
+    net_vane::lsp::DidChangeTextDocumentParams params;
+    std::string error;
+    require(net_vane::lsp::decode_params(*message->params, params, error));
+    require(same_changes(params, *direct->change));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -104,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(mine.has_value() == library.has_value());
         require(!mine || same_value(*mine, *library));
     }
+    check_direct_change(text);
     std::string written;
     net_vane::lsp::JsonWriter(written).string(text);
     require(written == Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));

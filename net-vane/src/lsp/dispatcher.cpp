@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "lsp/methods.hpp"
@@ -27,6 +28,9 @@ bool from_json(const nlohmann::json& json, CancelParams& out, std::string&) {
     return true;
 }
 
+// Whether the message carries parameters, as a tree or already decoded.
+bool has_params(const Message& message) { return message.params.has_value() || message.change.has_value(); }
+
 }  // namespace
 
 void Dispatcher::answer_error(const Message& message, ErrorCode code, std::string_view text) {
@@ -37,6 +41,13 @@ void Dispatcher::answer_error(const Message& message, ErrorCode code, std::strin
 // handler that runs next may keep the decoded texts for long.
 template <typename Params>
 bool Dispatcher::decode(Message& message, Params& params, std::string& error) {
+    if constexpr (std::is_same_v<Params, DidChangeTextDocumentParams>) {
+        if (message.change) {
+            params = std::move(*message.change);
+            message.change.reset();
+            return true;
+        }
+    }
     const bool decoded = decode_params(*message.params, params, error);
     message.params.reset();
     return decoded;
@@ -44,7 +55,7 @@ bool Dispatcher::decode(Message& message, Params& params, std::string& error) {
 
 template <typename Params, typename Run>
 void Dispatcher::run_request(Message& message, const CancelProbe& cancelled, Run run) {
-    if (!message.params) {
+    if (!has_params(message)) {
         answer_error(message, ErrorCode::InvalidParams, "Missing params field");
         return;
     }
@@ -63,7 +74,7 @@ void Dispatcher::run_request(Message& message, const CancelProbe& cancelled, Run
 
 template <typename Params, typename Run>
 void Dispatcher::run_notification(Message& message, Run run) {
-    if (!message.params) {
+    if (!has_params(message)) {
         return;
     }
     Params params{};
@@ -75,7 +86,7 @@ void Dispatcher::run_notification(Message& message, Run run) {
 }
 
 void Dispatcher::run_initialize(Message& message) {
-    if (!message.params) {
+    if (!has_params(message)) {
         answer_error(message, ErrorCode::InvalidParams, "Missing params field");
         return;
     }
@@ -113,7 +124,7 @@ void Dispatcher::run_by_default(const Message& message, const CancelProbe& cance
     if (!message.id) {
         return;
     }
-    if (!message.params) {
+    if (!has_params(message)) {
         answer_error(message, ErrorCode::InvalidParams, "Missing params field");
         return;
     }

@@ -10,11 +10,15 @@
 // beyond that, floating-point values that overflow refused, and a repeated object member keeping
 // its last value. It differs in speed only: the runs of a string between escapes are found a word
 // at a time and copied whole, so a message carrying a document of many megabytes is not read
-// one character at a time.
+// one character at a time. Decoders that read a message straight into their records use the
+// same reader (JsonReader below), so they accept exactly the same texts.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -30,5 +34,84 @@ inline constexpr std::size_t MAX_JSON_DEPTH = 128;
 // library does.
 [[nodiscard]] std::optional<nlohmann::json> parse_json_bounded(std::string_view text,
                                                                std::size_t max_depth = MAX_JSON_DEPTH);
+
+// The reader itself, for decoders that read a message straight into their records and build
+// values only for what they do not know: the grammar, the conversions and the nesting bound are
+// then the ones parse_json_bounded applies. Every read returns false on a text that is no JSON
+// or nests too deep, with the position then unspecified. Borrows `text` for its lifetime.
+class JsonReader {
+public:
+    JsonReader(std::string_view text, std::size_t max_depth) : text_(text), max_depth_(max_depth) {}
+
+    // Before the value: a byte order mark skipped; false when one is cut short.
+    bool skip_byte_order_mark();
+    // After the value: only white space remains, up to the end or a NUL byte.
+    bool at_document_end();
+
+    // Skips white space, then reads `c` if it comes next.
+    bool take(char c);
+    // Skips white space and tells whether `c` comes next, without reading it.
+    bool sees(char c);
+
+    // The value at the position, which lies `depth` arrays and objects deep.
+    bool value(nlohmann::json& out, std::size_t depth);
+
+    // Reads an object that lies `depth` deep, calling `on_member(key)` with the position at each
+    // member's value; `on_member` reads the value and returns false to stop with a failure.
+    template <typename OnMember>
+    bool object(std::size_t depth, OnMember on_member) {
+        return items(depth, '{', '}', [&] {
+            std::string key;
+            return take('"') && string(key) && take(':') && on_member(std::move(key));
+        });
+    }
+
+    // Reads an array that lies `depth` deep, calling `on_element()` with the position at each
+    // element; `on_element` reads it and returns false to stop with a failure.
+    template <typename OnElement>
+    bool array(std::size_t depth, OnElement on_element) {
+        return items(depth, '[', ']', on_element);
+    }
+
+private:
+    // The items of an array or object, between `open` and `close` and separated by commas.
+    template <typename OnItem>
+    bool items(std::size_t depth, char open, char close, OnItem on_item) {
+        if (depth >= max_depth_ || !take(open)) {
+            return false;
+        }
+        if (take(close)) {
+            return true;
+        }
+        for (;;) {
+            if (!on_item()) {
+                return false;
+            }
+            if (take(close)) {
+                return true;
+            }
+            if (!take(',')) {
+                return false;
+            }
+        }
+    }
+
+    [[nodiscard]] bool at_end() const noexcept { return pos_ == text_.size(); }
+    [[nodiscard]] char peek() const noexcept { return text_[pos_]; }
+    [[nodiscard]] bool next_is(char c) const noexcept { return !at_end() && peek() == c; }
+    void skip_whitespace() noexcept;
+    [[nodiscard]] std::size_t raw_extent() const noexcept;
+    bool string(std::string& out);
+    bool escape(std::string& out);
+    bool unicode_escape(std::string& out);
+    bool hex4(std::uint32_t& out);
+    bool digits();
+    bool number(nlohmann::json& out);
+    bool literal(std::string_view word);
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t max_depth_;
+};
 
 }  // namespace net_vane::lsp

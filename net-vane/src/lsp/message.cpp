@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "lsp/change_decode.hpp"
 #include "lsp/json_parse.hpp"
 #include "utf8/utf8.hpp"
 
@@ -65,6 +66,9 @@ std::optional<Message> decode_message(nlohmann::json&& body) {
 Incoming decode_body(std::string_view body) {
     if (!utf8::is_valid(body)) {
         return Incoming{Incoming::Kind::ParseError, {}};
+    }
+    if (std::optional<Message> change = decode_change_notification(body)) {
+        return Incoming{Incoming::Kind::Message, std::move(*change)};
     }
     std::optional<nlohmann::json> json = parse_json_bounded(body);
     if (!json) {

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lsp/protocol.hpp"
+
 namespace net_vane::lsp {
 
 // A request id: an integer or a string.
@@ -25,6 +27,9 @@ struct Message {
     std::optional<RequestId> id;           // requests only
     std::string method;                    // requests and notifications
     std::optional<nlohmann::json> params;  // absent when the message has no "params"
+    // A "textDocument/didChange" notification's parameters, when they were read straight from the
+    // body (see change_decode.hpp); `params` is then absent.
+    std::optional<DidChangeTextDocumentParams> change;
 };
 
 // The message that a parsed body holds, or nothing when the body is JSON but no valid message
@@ -43,7 +48,8 @@ struct Incoming {
     Message message;
 };
 
-// Checks the body's encoding, parses it with the nesting bound and decodes the message. Reads
+// Checks the body's encoding, parses it with the nesting bound and decodes the message; a
+// "textDocument/didChange" notification has its parameters read straight into their record. Reads
 // `body` during the call only; the message owns all it holds. Reentrant, as parse_json_bounded.
 [[nodiscard]] Incoming decode_body(std::string_view body);
 
