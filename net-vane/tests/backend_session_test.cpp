@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "test_support/lsp_messages.hpp"
 #include "test_support/lsp_session.hpp"
@@ -213,8 +214,10 @@ TEST(Session, ABurstOfChangesGivesOneLatePublication) {
     const std::string uri = "untitled:burst";
     ASSERT_NO_FATAL_FAILURE(open_published(session, uri, "R1 a b 1k\n"));
     insert_line(session, uri, 2, 1, "R1 c d 1k\n");
-    // The first change's task is asleep when the second change comes.
+    // The first change's task is asleep; then the typist pauses a third of the delay, on
+    // purpose: a delay measured from the first change of the burst would end too early.
     sync(session);
+    std::this_thread::sleep_for(50ms);
     // Taken before the change is sent, so that the program cannot have handled it earlier.
     const auto last_change = std::chrono::steady_clock::now();
     insert_line(session, uri, 3, 2, "R2 x y 1\n");
