@@ -81,6 +81,12 @@ void insert_line(LspSession& session, const std::string& uri, int version, int l
                    change_params(uri, version, Json::array({range_edit(line, 0, line, 0, text)})));
 }
 
+// Opens a document of one component, then sends its first change, whose task starts to sleep.
+void open_and_change(LspSession& session, const std::string& uri) {
+    ASSERT_NO_FATAL_FAILURE(open_published(session, uri, "R1 a b 1k\n"));
+    insert_line(session, uri, 2, 1, "R1 c d 1k\n");
+}
+
 // A document of its own whose debounced publications tell the time by the program's own clock:
 // each change of it is published one whole delay after the program has handled it, and later
 // still when the machine is loaded, as every other task of the program is.
@@ -212,8 +218,7 @@ TEST(Session, ABurstOfChangesGivesOneLatePublication) {
     session.initialize();
     DelayClock clock(session);
     const std::string uri = "untitled:burst";
-    ASSERT_NO_FATAL_FAILURE(open_published(session, uri, "R1 a b 1k\n"));
-    insert_line(session, uri, 2, 1, "R1 c d 1k\n");
+    ASSERT_NO_FATAL_FAILURE(open_and_change(session, uri));
     // The first change's task is asleep; then the typist pauses a third of the delay, on
     // purpose: a delay measured from the first change of the burst would end too early.
     sync(session);
@@ -235,8 +240,7 @@ TEST(Session, ClosingDuringTheDelayPublishesOnlyTheEmptyList) {
     session.initialize();
     DelayClock clock(session);
     const std::string uri = "untitled:closing";
-    ASSERT_NO_FATAL_FAILURE(open_published(session, uri, "R1 a b 1k\n"));
-    insert_line(session, uri, 2, 0, "R1 q r 1\n");
+    ASSERT_NO_FATAL_FAILURE(open_and_change(session, uri));
     session.notify("textDocument/didClose", Json{{"textDocument", {{"uri", uri}}}});
     const auto cleared = wait_publication(session, uri);
     ASSERT_TRUE(cleared.has_value());
@@ -255,8 +259,7 @@ TEST(Session, ShutdownOrExitDuringTheDelayPublishesNothing) {
         LspSession session;
         session.initialize();
         const std::string uri = "untitled:stop";
-        ASSERT_NO_FATAL_FAILURE(open_published(session, uri, "R1 a b 1k\n"));
-        insert_line(session, uri, 2, 0, "R1 q r 1\n");
+        ASSERT_NO_FATAL_FAILURE(open_and_change(session, uri));
         // Answered after the change was handled: its task is asleep from here on.
         if (with_shutdown) {
             ASSERT_TRUE(session.request("shutdown", std::nullopt).has_value());
