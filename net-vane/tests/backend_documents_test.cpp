@@ -117,8 +117,9 @@ TEST(DidClose, PublishesAnEmptyListWithoutVersionOpenOrNot) {
     EXPECT_FALSE(fixture.document("untitled:a").has_value());
 }
 
-// The one test that sleeps, on purpose: it checks the real delay, measured from the last
-// change of a burst and not from the first. Every other test waits for the scheduler instead.
+// The one test of the server object that sleeps, on purpose: it checks the real delay,
+// measured from the last change of a burst and not from the first. The others wait for the
+// scheduler instead.
 TEST(DidChange, TwoQuickChangesGiveOnePublicationWithTheLastVersion) {
     BackendFixture fixture(DEBOUNCE_DELAY);
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
