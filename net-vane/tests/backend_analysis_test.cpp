@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "test_support/backend_fixture.hpp"
 #include "test_support/temp_dir.hpp"
@@ -159,8 +158,9 @@ TEST(Analysis, ASettingsChangeDuringADebouncedAnalysisLeavesTheNewResultLast) {
     for (int i = 0; i < 300000; ++i) text += "R1 a b 1k\n";  // one duplicate warning per line in full mode
     fixture.open("untitled:big", text, 1);
     fixture.backend.did_change({{"untitled:big", 2}, {}});
-    // The task starts at once; its full analysis of 3 MB takes far longer than this.
-    std::this_thread::sleep_for(50ms);
+    // Once the task has begun, it takes the document and the settings in force at once, and
+    // its full analysis of 3 MB lasts far longer than the settings change below takes to come.
+    ASSERT_TRUE(fixture.backend.scheduler().wait_until_working("untitled:big", std::chrono::steady_clock::now() + 30s));
     fixture.backend.did_change_configuration({json::parse(R"({"netVane": {"analysisMode": "extracted"}})")});
     ASSERT_TRUE(fixture.wait_idle());
 

@@ -117,13 +117,19 @@ TEST(DidClose, PublishesAnEmptyListWithoutVersionOpenOrNot) {
     EXPECT_FALSE(fixture.document("untitled:a").has_value());
 }
 
+// The one test of the server object that sleeps, on purpose: it checks the real delay,
+// measured from the last change of a burst and not from the first. The others wait for the
+// scheduler instead.
 TEST(DidChange, TwoQuickChangesGiveOnePublicationWithTheLastVersion) {
     BackendFixture fixture(DEBOUNCE_DELAY);
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     fixture.backend.did_change({{"untitled:a", 2}, {edit(1, 0, 1, 0, "R1 c d 1k\n")}});
+    // A third of the delay: were it measured from the first change, the publication would
+    // come a third too early.
     std::this_thread::sleep_for(50ms);
-    fixture.backend.did_change({{"untitled:a", 3}, {edit(2, 0, 2, 0, "R2 c d 1k\n")}});
+    // Taken before the change, which starts the delay, so it never flatters the delay.
     const auto second_at = std::chrono::steady_clock::now();
+    fixture.backend.did_change({{"untitled:a", 3}, {edit(2, 0, 2, 0, "R2 c d 1k\n")}});
     ASSERT_TRUE(fixture.outbox->wait_for_count(2));
     const auto published_at = std::chrono::steady_clock::now();
     EXPECT_GE(published_at - second_at, DEBOUNCE_DELAY);

@@ -26,8 +26,8 @@ using test_support::range_edit;
 using test_support::uri_of;
 namespace fs = std::filesystem;
 
-// The debounce delay of the server plus a generous margin for a loaded machine.
-constexpr auto QUIET_PERIOD = 150ms + 450ms;
+// The debounce delay of the program.
+constexpr auto DELAY = 150ms;
 
 // Waits until every message that the handlers of earlier notifications sent has arrived: the
 // serving loop handles messages one after another, so they precede this request's answer.
@@ -68,6 +68,64 @@ void finish(LspSession& session) {
     session.shutdown_and_exit();
     EXPECT_EQ(session.wait_exit(), 0);
     EXPECT_EQ(session.stderr_text(), "");
+}
+
+// Opens a document and waits for the publication its open handler sends.
+void open_published(LspSession& session, const std::string& uri, const std::string& text, int version = 1) {
+    session.notify("textDocument/didOpen", open_params(uri, text, version));
+    ASSERT_TRUE(wait_publication(session, uri));
+}
+
+void insert_line(LspSession& session, const std::string& uri, int version, int line, const std::string& text) {
+    session.notify("textDocument/didChange",
+                   change_params(uri, version, Json::array({range_edit(line, 0, line, 0, text)})));
+}
+
+// Opens a document of one component, then sends its first change, whose task starts to sleep.
+void open_and_change(LspSession& session, const std::string& uri) {
+    ASSERT_NO_FATAL_FAILURE(open_published(session, uri, "R1 a b 1k\n"));
+    insert_line(session, uri, 2, 1, "R1 c d 1k\n");
+}
+
+// A document of its own whose debounced publications tell the time by the program's own clock:
+// each change of it is published one whole delay after the program has handled it, and later
+// still when the machine is loaded, as every other task of the program is.
+//
+// No message ever tells that a task has woken and published nothing, so the tests that check
+// for nothing use this instead of a sleep. It is not a strict order: tasks of different
+// documents wake on different workers. But a task scheduled before the first change has woken,
+// give or take the time between two handled messages, when that change is published, and has
+// had one more whole delay to publish when the second is.
+class DelayClock {
+public:
+    explicit DelayClock(LspSession& session, std::string uri = "untitled:clock")
+        : session_(session), uri_(std::move(uri)) {
+        session_.notify("textDocument/didOpen", open_params(uri_, "* clock\n", version_));
+    }
+
+    // Returns once every task the program scheduled before the call has had its delay and one
+    // more to publish.
+    void let_two_delays_pass() {
+        for (int round = 0; round < 2; ++round) {
+            session_.notify("textDocument/didChange", change_params(uri_, ++version_, Json::array()));
+            ASSERT_TRUE(session_.wait_notification("textDocument/publishDiagnostics", 10s, [&](const Json& message) {
+                return message["params"]["uri"] == uri_ && message["params"]["version"] == version_;
+            }));
+        }
+    }
+
+private:
+    LspSession& session_;
+    std::string uri_;
+    int version_ = 1;
+};
+
+// Ends the session cleanly, then counts the publications for `uri` in everything the program
+// wrote before it ended: a late one cannot be missed for having come after the test looked.
+std::size_t publications_until_the_end(LspSession& session, const std::string& uri) {
+    finish(session);
+    EXPECT_TRUE(session.wait_output_end());
+    return publications_for(session, uri).size();
 }
 
 Json diagnostic(Json range, int severity, std::optional<std::string> code, const std::string& message) {
@@ -140,8 +198,7 @@ TEST(Session, IncrementalEditsCountUtf16Units) {
     LspSession session;
     session.initialize();
     const std::string uri = "untitled:edit";
-    session.notify("textDocument/didOpen", open_params(uri, "X2 a b nothere\n", 1));
-    ASSERT_TRUE(wait_publication(session, uri));
+    ASSERT_NO_FATAL_FAILURE(open_published(session, uri, "X2 a b nothere\n"));
     // After the emoji (two units) "nothere" spans columns 9..16; the second edit of the same
     // notification is computed on the text that the first left.
     session.notify("textDocument/didChange", change_params(uri, 2,
@@ -159,61 +216,66 @@ TEST(Session, IncrementalEditsCountUtf16Units) {
 TEST(Session, ABurstOfChangesGivesOneLatePublication) {
     LspSession session;
     session.initialize();
+    DelayClock clock(session);
     const std::string uri = "untitled:burst";
-    session.notify("textDocument/didOpen", open_params(uri, "R1 a b 1k\n", 1));
-    ASSERT_TRUE(wait_publication(session, uri));
-    session.notify("textDocument/didChange",
-                   change_params(uri, 2, Json::array({range_edit(1, 0, 1, 0, "R1 c d 1k\n")})));
+    ASSERT_NO_FATAL_FAILURE(open_and_change(session, uri));
+    // The first change's task is asleep; then the typist pauses a third of the delay, on
+    // purpose: a delay measured from the first change of the burst would end too early.
+    sync(session);
     std::this_thread::sleep_for(50ms);
-    session.notify("textDocument/didChange",
-                   change_params(uri, 3, Json::array({range_edit(2, 0, 2, 0, "R2 x y 1\n")})));
+    // Taken before the change is sent, so that the program cannot have handled it earlier.
     const auto last_change = std::chrono::steady_clock::now();
+    insert_line(session, uri, 3, 2, "R2 x y 1\n");
     const auto published = wait_publication(session, uri);
     ASSERT_TRUE(published.has_value());
-    EXPECT_GE(std::chrono::steady_clock::now() - last_change, 150ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - last_change, DELAY);
     EXPECT_EQ((*published)["version"], 3);
     EXPECT_EQ((*published)["diagnostics"].size(), 2U);
-    std::this_thread::sleep_for(QUIET_PERIOD);
-    EXPECT_EQ(publications_for(session, uri).size(), 2U) << "open, then one for the burst";
-    finish(session);
+    ASSERT_NO_FATAL_FAILURE(clock.let_two_delays_pass());
+    EXPECT_EQ(publications_until_the_end(session, uri), 2U) << "open, then one for the burst";
 }
 
 TEST(Session, ClosingDuringTheDelayPublishesOnlyTheEmptyList) {
     LspSession session;
     session.initialize();
+    DelayClock clock(session);
     const std::string uri = "untitled:closing";
-    session.notify("textDocument/didOpen", open_params(uri, "R1 a b 1k\n", 1));
-    ASSERT_TRUE(wait_publication(session, uri));
-    session.notify("textDocument/didChange",
-                   change_params(uri, 2, Json::array({range_edit(0, 0, 0, 0, "R1 q r 1\n")})));
+    ASSERT_NO_FATAL_FAILURE(open_and_change(session, uri));
     session.notify("textDocument/didClose", Json{{"textDocument", {{"uri", uri}}}});
     const auto cleared = wait_publication(session, uri);
     ASSERT_TRUE(cleared.has_value());
     EXPECT_EQ(*cleared, (Json{{"uri", uri}, {"diagnostics", Json::array()}}));
-    std::this_thread::sleep_for(QUIET_PERIOD);
-    EXPECT_EQ(publications_for(session, uri).size(), 2U);
-    finish(session);
+    ASSERT_NO_FATAL_FAILURE(clock.let_two_delays_pass());
+    EXPECT_EQ(publications_until_the_end(session, uri), 2U);
 }
 
 TEST(Session, ShutdownOrExitDuringTheDelayPublishesNothing) {
+    // Nothing is handled after the exit, so the time is told by a second program.
+    LspSession clock_session;
+    clock_session.initialize();
+    DelayClock clock(clock_session);
     for (const bool with_shutdown : {true, false}) {
+        SCOPED_TRACE(with_shutdown ? "shutdown" : "exit");
         LspSession session;
         session.initialize();
         const std::string uri = "untitled:stop";
-        session.notify("textDocument/didOpen", open_params(uri, "R1 a b 1k\n", 1));
-        ASSERT_TRUE(wait_publication(session, uri));
-        session.notify("textDocument/didChange",
-                       change_params(uri, 2, Json::array({range_edit(0, 0, 0, 0, "R1 q r 1\n")})));
+        ASSERT_NO_FATAL_FAILURE(open_and_change(session, uri));
+        // Answered after the change was handled: its task is asleep from here on.
         if (with_shutdown) {
             ASSERT_TRUE(session.request("shutdown", std::nullopt).has_value());
+        } else {
+            sync(session);
         }
         session.notify("exit", std::nullopt);
-        std::this_thread::sleep_for(QUIET_PERIOD);
-        EXPECT_EQ(publications_for(session, uri).size(), 1U) << (with_shutdown ? "shutdown" : "exit");
+        // The program lives on, waiting for the end of its input, while the task wakes.
+        ASSERT_NO_FATAL_FAILURE(clock.let_two_delays_pass());
         session.close_stdin();
         EXPECT_EQ(session.wait_exit(), 0);
+        EXPECT_TRUE(session.wait_output_end());
+        EXPECT_EQ(publications_for(session, uri).size(), 1U);
         EXPECT_EQ(session.stderr_text(), "");
     }
+    finish(clock_session);
 }
 
 TEST(Session, OpenTextsServeIncludesAndWatchedFilesRereadTheDisk) {
@@ -232,8 +294,7 @@ TEST(Session, OpenTextsServeIncludesAndWatchedFilesRereadTheDisk) {
 
     // The editor's unsaved text of lib/models.sp replaces the file on disk for the includer.
     const std::string models = uri_of(dir.path() / "lib" / "models.sp");
-    session.notify("textDocument/didOpen", open_params(models, ".model nch nmos\n", 1));
-    ASSERT_TRUE(wait_publication(session, models));
+    ASSERT_NO_FATAL_FAILURE(open_published(session, models, ".model nch nmos\n"));
     // inc.sp is fixed on disk; the watched-file event re-analyses every open document.
     dir.write("inc.sp", "* fixed\n");
     session.notify("workspace/didChangeWatchedFiles",
@@ -250,8 +311,7 @@ TEST(Session, ExtractedModeIsAnnouncedBeforeTheDiagnostics) {
     session.initialize(Json{{"extractedByteThreshold", 30}});
     const std::string uri = "untitled:large";
     const std::string text = "R1 a b 1k\nR1 a b 1k\nX1 a b nothere\n";  // 35 bytes
-    session.notify("textDocument/didOpen", open_params(uri, text, 1));
-    ASSERT_TRUE(wait_publication(session, uri));
+    ASSERT_NO_FATAL_FAILURE(open_published(session, uri, text));
     const auto all = session.received();
     std::vector<std::string> order;
     for (const Json& message : all) {
@@ -303,8 +363,7 @@ TEST(Session, ConfigurationChangesLogAndRevalidate) {
     LspSession session;
     session.initialize();
     const std::string uri = "untitled:config";
-    session.notify("textDocument/didOpen", open_params(uri, "R1 a b 1k\n", 6));
-    ASSERT_TRUE(wait_publication(session, uri));
+    ASSERT_NO_FATAL_FAILURE(open_published(session, uri, "R1 a b 1k\n", 6));
 
     const std::string arrow = " \xE2\x86\x92 ";
     struct Step {

@@ -162,6 +162,8 @@ TEST(LspLifecycle, EndingWhileDebouncedAnalysesRunIsClean) {
                            Json{{"textDocument", {{"uri", URI}, {"version", version}}},
                                 {"contentChanges", Json::array({{{"text", big + "* v" + std::to_string(version)}}})}});
         }
+        // On purpose: the input ends at moments around the program's own delay (150 ms), so
+        // that tasks are caught asleep, waking, and analysing.
         std::this_thread::sleep_for(delay);
         session.close_stdin();
         EXPECT_EQ(session.wait_exit(20s), 0);

@@ -34,7 +34,9 @@ public:
         called("did_open " + params.text_document.uri);
         client_.publish_diagnostics(params.text_document.uri, {}, params.text_document.version);
         if (params.text_document.text == "pause") {
-            std::this_thread::sleep_for(300ms);  // lets the reader queue what follows
+            // A slow handler, on purpose: what follows arrives while it runs and waits in the
+            // queue. No event of the serving loop tells when the reader has queued it.
+            std::this_thread::sleep_for(300ms);
         }
     }
     void did_change(const DidChangeTextDocumentParams& params) override {

@@ -197,17 +197,8 @@ TEST(LspTransport, EndlessHeaderLineIsRefusedWithoutWaitingForItsEnd) {
     // The answer comes while the line is still going on: the input is not closed.
     for (int i = 0; i < 4 && session.send_raw(chunk); ++i) {
     }
-    std::optional<Json> answer;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!answer && std::chrono::steady_clock::now() < deadline) {
-        const std::vector<Json> received = session.received();
-        if (!received.empty()) {
-            answer = received.front();
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, error_answer(-32700, "Parse error"));
+    ASSERT_TRUE(session.wait_response(nullptr));
+    EXPECT_EQ(session.received().front(), error_answer(-32700, "Parse error"));
     session.close_stdin();
     EXPECT_EQ(session.wait_exit(), 0);
 }

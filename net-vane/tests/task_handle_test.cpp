@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <semaphore>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -16,13 +17,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool wait_until_finished(const TaskHandle& handle) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!handle.is_finished()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+// Waits until the pool has run out of work: every task's timer has fired or been cancelled and
+// its body has run or been dropped, so every handle must say finished. When that takes longer
+// than `limit`, the pool is stopped so that the test ends, and the answer is false.
+bool drains_within(asio::thread_pool& pool, std::chrono::steady_clock::duration limit = 10s) {
+    std::binary_semaphore drained{0};
+    std::thread joiner([&] {
+        pool.join();
+        drained.release();
+    });
+    const bool in_time = drained.try_acquire_for(limit);
+    if (!in_time) pool.stop();
+    joiner.join();
+    return in_time;
+}
+
+// Runs on the pool's only worker after everything posted before it, so a task spawned before
+// has armed its timer by the time this returns.
+void wait_for_the_worker(asio::thread_pool& pool) {
+    std::binary_semaphore reached{0};
+    asio::post(pool, [&] { reached.release(); });
+    reached.acquire();
 }
 
 TEST(TaskHandle, RunsTheBodyAfterTheDelayAndThenReportsFinished) {
@@ -36,12 +51,12 @@ TEST(TaskHandle, RunsTheBodyAfterTheDelayAndThenReportsFinished) {
         ran = true;
     });
     EXPECT_FALSE(handle.is_finished());
-    ASSERT_TRUE(wait_until_finished(handle));
+    ASSERT_TRUE(drains_within(pool));
+    EXPECT_TRUE(handle.is_finished());
     EXPECT_TRUE(ran);
     EXPECT_GE(slept, 50ms);
     handle.abort();  // no effect once finished
     EXPECT_TRUE(handle.is_finished());
-    pool.join();
 }
 
 TEST(TaskHandle, AbortWhileSleepingNeverRunsTheBodyAndReleasesItsCaptures) {
@@ -49,79 +64,85 @@ TEST(TaskHandle, AbortWhileSleepingNeverRunsTheBodyAndReleasesItsCaptures) {
     std::atomic<bool> ran{false};
     auto kept = std::make_shared<int>(0);
     const std::weak_ptr<int> watch = kept;
+    // An hour: if the abort left the timer running, the pool would not drain in time.
     const TaskHandle handle = TaskHandle::spawn_after(
-        pool.get_executor(), 10s, [&ran, kept = std::move(kept)](const TaskControl&) { ran = true; });
-    std::this_thread::sleep_for(20ms);
+        pool.get_executor(), 1h, [&ran, kept = std::move(kept)](const TaskControl&) { ran = true; });
+    wait_for_the_worker(pool);
+    EXPECT_FALSE(handle.is_finished());
     handle.abort();
-    ASSERT_TRUE(wait_until_finished(handle));
-    EXPECT_FALSE(ran);
     EXPECT_TRUE(watch.expired());
-    pool.join();
+    ASSERT_TRUE(drains_within(pool));
+    EXPECT_TRUE(handle.is_finished());
+    EXPECT_FALSE(ran);
 }
 
 TEST(TaskHandle, AbortBeforeTheFirstRunNeverRunsTheBody) {
     asio::thread_pool pool(1);
     // Keep the only worker busy so the new task cannot start before the abort.
-    std::atomic<bool> release{false};
-    asio::post(pool, [&] {
-        while (!release) std::this_thread::sleep_for(1ms);
-    });
+    std::binary_semaphore release{0};
+    asio::post(pool, [&] { release.acquire(); });
     std::atomic<bool> ran{false};
     const TaskHandle handle =
         TaskHandle::spawn_after(pool.get_executor(), 0ms, [&](const TaskControl&) { ran = true; });
     handle.abort();
-    release = true;
-    ASSERT_TRUE(wait_until_finished(handle));
+    release.release();
+    ASSERT_TRUE(drains_within(pool));
+    EXPECT_TRUE(handle.is_finished());
     EXPECT_FALSE(ran);
-    pool.join();
 }
 
 TEST(TaskHandle, AbortWhileRunningIsSeenByTheBody) {
     asio::thread_pool pool(1);
-    std::atomic<bool> entered{false};
+    std::binary_semaphore entered{0};
+    std::binary_semaphore aborted{0};
     std::atomic<bool> saw_stop{false};
     const TaskHandle handle = TaskHandle::spawn_after(pool.get_executor(), 0ms, [&](const TaskControl& control) {
-        entered = true;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!control.stop_requested() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(1ms);
-        }
+        entered.release();
+        aborted.acquire();
         saw_stop = control.stop_requested();
     });
-    while (!entered) std::this_thread::sleep_for(1ms);
+    entered.acquire();
     EXPECT_FALSE(handle.is_finished());
     handle.abort();
-    ASSERT_TRUE(wait_until_finished(handle));
+    aborted.release();
+    ASSERT_TRUE(drains_within(pool));
+    EXPECT_TRUE(handle.is_finished());
     EXPECT_TRUE(saw_stop);
-    pool.join();
 }
 
 TEST(TaskHandle, AThrowingBodyEndsOnlyItsOwnTask) {
     asio::thread_pool pool(1);
-    const TaskHandle failing =
-        TaskHandle::spawn_after(pool.get_executor(), 0ms, [](const TaskControl&) { throw std::logic_error("broken"); });
-    ASSERT_TRUE(wait_until_finished(failing));
+    std::binary_semaphore thrown{0};
+    const TaskHandle failing = TaskHandle::spawn_after(pool.get_executor(), 0ms, [&](const TaskControl&) {
+        thrown.release();
+        throw std::logic_error("broken");
+    });
+    thrown.acquire();
+    // Spawned after the throw, on the same and only worker.
     std::atomic<bool> ran{false};
     const TaskHandle next = TaskHandle::spawn_after(pool.get_executor(), 0ms, [&](const TaskControl&) { ran = true; });
-    ASSERT_TRUE(wait_until_finished(next));
+    ASSERT_TRUE(drains_within(pool));
+    EXPECT_TRUE(failing.is_finished());
+    EXPECT_TRUE(next.is_finished());
     EXPECT_TRUE(ran);
-    pool.join();
 }
 
 TEST(TaskHandle, SleepingTasksHoldNoWorker) {
-    // One worker, many sleepers: a short task started after them still runs on time.
+    // One worker, many sleepers: a short task started after them still runs.
     asio::thread_pool pool(1);
     std::vector<TaskHandle> sleepers;
     for (int i = 0; i < 100; ++i) {
-        sleepers.push_back(TaskHandle::spawn_after(pool.get_executor(), 10s, [](const TaskControl&) {}));
+        sleepers.push_back(TaskHandle::spawn_after(pool.get_executor(), 1h, [](const TaskControl&) {}));
     }
-    std::atomic<bool> ran{false};
-    const TaskHandle quick = TaskHandle::spawn_after(pool.get_executor(), 1ms, [&](const TaskControl&) { ran = true; });
-    ASSERT_TRUE(wait_until_finished(quick));
-    EXPECT_TRUE(ran);
+    std::binary_semaphore ran{0};
+    const TaskHandle quick =
+        TaskHandle::spawn_after(pool.get_executor(), 1ms, [&](const TaskControl&) { ran.release(); });
+    EXPECT_TRUE(ran.try_acquire_for(10s));
+    for (const auto& sleeper : sleepers) EXPECT_FALSE(sleeper.is_finished());
     for (const auto& sleeper : sleepers) sleeper.abort();
-    for (const auto& sleeper : sleepers) EXPECT_TRUE(wait_until_finished(sleeper));
-    pool.join();
+    ASSERT_TRUE(drains_within(pool));
+    EXPECT_TRUE(quick.is_finished());
+    for (const auto& sleeper : sleepers) EXPECT_TRUE(sleeper.is_finished());
 }
 
 TEST(TaskHandle, ADroppedHandleLeavesTheTaskRunning) {

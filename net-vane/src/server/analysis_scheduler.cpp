@@ -10,10 +10,11 @@ struct AnalysisScheduler::Table {
     struct Entry {
         std::uint64_t id;
         TaskHandle handle;
+        bool working = false;  // the delay is over and the work has begun
     };
 
     mutable std::mutex mutex;
-    mutable std::condition_variable idle;
+    mutable std::condition_variable changed;  // an entry began its work, or a task ended
     std::unordered_map<std::string, Entry, spice::SeededStringHash, std::equal_to<>> entries;
     std::uint64_t next_id = 0;
     std::size_t running = 0;  // tasks started and not yet ended
@@ -28,6 +29,17 @@ public:
         : table_(std::move(table)), uri_(std::move(uri)), id_(id) {}
     Completion(const Completion&) = delete;
     Completion& operator=(const Completion&) = delete;
+
+    void mark_working() const {
+        const std::shared_ptr<Table> table = table_.lock();
+        if (!table) return;
+        const std::scoped_lock lock(table->mutex);
+        if (const auto found = table->entries.find(uri_); found != table->entries.end() && found->second.id == id_) {
+            found->second.working = true;
+            table->changed.notify_all();
+        }
+    }
+
     ~Completion() {
         const std::shared_ptr<Table> table = table_.lock();
         if (!table) return;
@@ -38,7 +50,7 @@ public:
             table->entries.erase(found);
         }
         --table->running;
-        table->idle.notify_all();
+        table->changed.notify_all();
     }
 
 private:
@@ -63,7 +75,7 @@ void AnalysisScheduler::schedule(std::string uri, Work work) {
     auto completion = std::make_shared<Completion>(table_, uri, id);
     TaskHandle handle = TaskHandle::spawn_after(
         executor_, delay_, [work = std::move(work), completion = std::move(completion)](const TaskControl& control) {
-            static_cast<void>(completion);  // held until the body goes
+            completion->mark_working();  // and held until the body goes
             work(control);
         });
     table_->entries.insert_or_assign(std::move(uri), Table::Entry{id, std::move(handle)});
@@ -105,7 +117,18 @@ std::size_t AnalysisScheduler::pending_count() const {
 
 bool AnalysisScheduler::wait_until_idle(std::chrono::steady_clock::time_point deadline) const {
     std::unique_lock lock(table_->mutex);
-    return table_->idle.wait_until(lock, deadline, [this] { return table_->running == 0; });
+    return table_->changed.wait_until(lock, deadline, [this] { return table_->running == 0; });
+}
+
+bool AnalysisScheduler::wait_until_working(std::string_view uri, std::chrono::steady_clock::time_point deadline) const {
+    std::unique_lock lock(table_->mutex);
+    bool working = false;
+    table_->changed.wait_until(lock, deadline, [&] {
+        const auto found = table_->entries.find(uri);
+        working = found != table_->entries.end() && found->second.working;
+        return working || found == table_->entries.end();
+    });
+    return working;
 }
 
 }  // namespace net_vane

@@ -47,6 +47,10 @@ public:
     // Waits until every task started so far has ended (cancelled ones included); false when
     // the deadline passes first. For tests, which must not guess at delays with sleeps.
     bool wait_until_idle(std::chrono::steady_clock::time_point deadline) const;
+    // Waits until the URI's pending task has left its delay and begun its work; false when the
+    // deadline passes first or the URI has no pending task (none was scheduled, or it ended).
+    // For tests that act while an analysis runs.
+    bool wait_until_working(std::string_view uri, std::chrono::steady_clock::time_point deadline) const;
 
 private:
     struct Table;

@@ -55,6 +55,22 @@ LspSession::LspSession(std::string binary, std::vector<std::string> args) {
     check(spawned == 0, "posix_spawn " + binary);
     stdin_ = in[1];
     start_readers(out[0], err[0]);
+    // The child's end is an event to wait on, not a state to poll: one thread blocks until
+    // the child ends and tells every waiter.
+    reaper_ = std::thread([this] {
+        int status = 0;
+        pid_t done = -1;
+        do {
+            done = ::waitpid(pid_, &status, 0);
+        } while (done < 0 && errno == EINTR);
+        int exit_status = -1;  // not learnt: waitpid failed
+        if (done == pid_) {
+            exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        const std::scoped_lock lock(mutex_);
+        exit_status_ = exit_status;
+        changed_.notify_all();
+    });
 }
 
 std::unique_ptr<LspSession> LspSession::in_process(std::function<void(int in_fd, int out_fd)> serve) {
@@ -83,6 +99,9 @@ LspSession::~LspSession() {
     if (pid_ > 0 && !wait_exit(5s)) {
         ::kill(pid_, SIGKILL);
         wait_exit(5s);
+    }
+    if (reaper_.joinable()) {
+        reaper_.join();
     }
     if (serving_.joinable()) {
         serving_.join();
@@ -190,30 +209,15 @@ bool LspSession::wait_output_end(std::chrono::milliseconds timeout) {
 }
 
 std::optional<int> LspSession::wait_exit(std::chrono::milliseconds timeout) {
-    if (exit_status_) {
-        return exit_status_;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock lock(mutex_);
     if (pid_ <= 0) {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_until(lock, deadline, [this] { return serving_done_; })) {
+        if (!changed_.wait_for(lock, timeout, [this] { return serving_done_; })) {
             return std::nullopt;
         }
-        exit_status_ = 0;
-        return exit_status_;
+        return 0;
     }
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return exit_status_;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
+    changed_.wait_for(lock, timeout, [this] { return exit_status_.has_value(); });
+    return exit_status_;
 }
 
 std::string LspSession::stderr_text() const {

@@ -129,7 +129,8 @@ private:
     pid_t pid_ = -1;
     int stdin_ = -1;
     std::int64_t next_id_ = 1;
-    std::optional<int> exit_status_;
+    std::optional<int> exit_status_;  // set by the reaper when the program has ended
+    std::thread reaper_;
     std::thread serving_;
     std::thread stdout_reader_;
     std::thread stderr_reader_;
