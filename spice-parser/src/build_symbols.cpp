@@ -243,6 +243,7 @@ public:
         }
         build_.table.occurrences.reserve(counts.definitions + counts.elements + counts.references);
         build_.table.outline.reserve(counts.definitions + counts.elements);
+        entries_left_ = counts.definitions + counts.elements;
         if (duplicates_) {
             elements_.reserve(counts.elements);
         }
@@ -260,9 +261,9 @@ public:
 private:
     void finish_lists() {
         if (open_entry_) {
-            build_.table.outline.push_back(std::move(*open_entry_));
-            open_entry_.reset();
+            close_open_entry();
         }
+        fit(build_.table.outline);
         if (diagnostics_ == SymbolDiagnostics::None) {
             return;
         }
@@ -307,10 +308,38 @@ private:
     void place(std::string_view name, Span name_span, Span line, NameKind kind) {
         OutlineSymbol entry{std::string(name), {}, name_span, line, kind, std::nullopt};
         if (open_entry_) {
+            make_room_for_child(open_entry_->children);
             open_entry_->children.push_back(std::move(entry));
         } else {
             build_.table.outline.push_back(std::move(entry));
         }
+        entries_left_ -= entries_left_ > 0 ? 1 : 0;
+    }
+
+    // A subcircuit of a flattened netlist holds nearly every line of it: grown by doubling, its
+    // children would at the last step hold the old list and the new one at once, half again the
+    // memory of the outline. Past a few children, the list makes room for every entry the build
+    // may still place (address space only, untouched until filled); fit() gives back what the
+    // subcircuit did not use once it closes.
+    void make_room_for_child(std::vector<OutlineSymbol>& children) const {
+        constexpr std::size_t FEW_CHILDREN = 64;
+        if (children.size() == children.capacity() && children.size() >= FEW_CHILDREN) {
+            children.reserve(children.size() + std::max(entries_left_, children.size()));
+        }
+    }
+
+    // Less than half filled, a list is copied into one of its size: the copy costs at most what
+    // it frees.
+    static void fit(std::vector<OutlineSymbol>& entries) {
+        if (entries.capacity() > 2 * entries.size()) {
+            entries.shrink_to_fit();
+        }
+    }
+
+    void close_open_entry() {
+        fit(open_entry_->children);
+        build_.table.outline.push_back(std::move(*open_entry_));
+        open_entry_.reset();
     }
 
     void on(const stmt::Subckt& subckt, Span line) {
@@ -335,8 +364,7 @@ private:
         scopes_.leave_subckt();
         if (open_entry_) {
             open_entry_->ends_span = line;
-            build_.table.outline.push_back(std::move(*open_entry_));
-            open_entry_.reset();
+            close_open_entry();
         }
     }
 
@@ -385,6 +413,7 @@ private:
     SymbolBuild build_;
     std::vector<OpenSubckt> stack_;
     std::optional<OutlineSymbol> open_entry_;
+    std::size_t entries_left_ = 0;  // outline entries the build may still place, at most
     ElementScopes scopes_;
     ElementIndex elements_;
 };
