@@ -160,7 +160,8 @@ namespace {
 // room guess made from that first element alone would exceed any memory.
 TEST(LspProtocolWriter, AListAfterAHugeFirstElementIsWrittenWhole) {
     DocumentSymbol big{"big", SymbolKind::Namespace, Range{{0, 0}, {9, 0}}, Range{{0, 8}, {0, 11}}, {}};
-    big.children.assign(20000, DocumentSymbol{"R1", SymbolKind::Field, Range{{1, 0}, {1, 9}}, Range{{1, 0}, {1, 2}}, {}});
+    big.children.assign(20000,
+                        DocumentSymbol{"R1", SymbolKind::Field, Range{{1, 0}, {1, 9}}, Range{{1, 0}, {1, 2}}, {}});
     std::vector<DocumentSymbol> outline(20000, big.children.front());
     outline.insert(outline.begin(), big);
     EXPECT_EQ(written(outline), library_dump(Json(outline)));
