@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "lsp/connection.hpp"
 #include "lsp/outgoing.hpp"
 
 namespace net_vane::lsp {
@@ -149,12 +151,6 @@ TEST(LspProtocolWriter, MessagesAreWrittenAsTheLibraryDumpsThem) {
         notification_message("textDocument/publishDiagnostics", published),
         library_dump(Json{{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", published}}));
 }
-
-}  // namespace
-}  // namespace net_vane::lsp
-
-namespace net_vane::lsp {
-namespace {
 
 // A list whose first element holds a long list of its own, followed by many small elements: a
 // room guess made from that first element alone would exceed any memory.
