@@ -55,11 +55,14 @@ public:
     [[nodiscard]] std::size_t size() const noexcept { return drained_ + out_.size(); }
     // Makes room for `bytes` more at once: a message of many megabytes then grows without the
     // copies (and the memory faulted in for them) of growing step by step. Room left unused is
-    // address space only, never written. A drained buffer never needs more than a chunk.
+    // address space only, never written. A drained buffer never needs more than a chunk, and no
+    // guess makes room for more than RESERVE_CEILING at once: past it the text grows as usual.
+    static constexpr std::size_t RESERVE_CEILING = std::size_t{1} << 30;
     void reserve_more(std::size_t bytes) {
         if (drain_ != nullptr) {
             return;
         }
+        bytes = std::min(bytes, RESERVE_CEILING);
         if (out_.capacity() - out_.size() < bytes) {
             // Never less than doubling, so that many small requests stay linear in all.
             out_.reserve(std::max(out_.size() + bytes, 2 * out_.capacity()));

@@ -62,7 +62,9 @@ void write_list(JsonWriter& out, const std::vector<T>& values, WriteElement writ
         write_element(out, values[k]);
         smallest = std::min(smallest, out.size() - before + 1);
         if (k + 1 == LIST_SIZE_SAMPLES && values.size() > LIST_SIZE_SAMPLES) {
-            out.reserve_more(smallest * (values.size() - LIST_SIZE_SAMPLES) * 2);
+            const std::size_t rest = values.size() - LIST_SIZE_SAMPLES;
+            out.reserve_more(smallest > JsonWriter::RESERVE_CEILING / (2 * rest) ? JsonWriter::RESERVE_CEILING
+                                                                                 : smallest * rest * 2);
         }
         out.settle();
     }
