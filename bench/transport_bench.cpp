@@ -37,9 +37,7 @@ public:
     std::optional<Hover> hover(const HoverParams& params) override {
         return Hover{{"markdown", "**R** resistor"}, Range{params.position, params.position}};
     }
-    std::optional<std::vector<DocumentSymbol>> document_symbol(const DocumentSymbolParams&) override {
-        return std::nullopt;
-    }
+    std::optional<DirectResult> document_symbol(const DocumentSymbolParams&) override { return std::nullopt; }
     std::optional<std::vector<TextEdit>> formatting(const DocumentFormattingParams&) override { return std::nullopt; }
     std::optional<std::vector<TextEdit>> range_formatting(const DocumentRangeFormattingParams&) override {
         return std::nullopt;

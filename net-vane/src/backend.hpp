@@ -59,7 +59,7 @@ public:
     std::optional<lsp::Location> definition(const lsp::DefinitionParams& params) override;
     std::optional<std::vector<lsp::Location>> references(const lsp::ReferenceParams& params) override;
     std::optional<lsp::Hover> hover(const lsp::HoverParams& params) override;
-    std::optional<std::vector<lsp::DocumentSymbol>> document_symbol(const lsp::DocumentSymbolParams& params) override;
+    std::optional<lsp::DirectResult> document_symbol(const lsp::DocumentSymbolParams& params) override;
     std::optional<std::vector<lsp::TextEdit>> formatting(const lsp::DocumentFormattingParams& params) override;
     std::optional<std::vector<lsp::TextEdit>> range_formatting(
         const lsp::DocumentRangeFormattingParams& params) override;

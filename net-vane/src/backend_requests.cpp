@@ -31,12 +31,15 @@ std::optional<std::vector<lsp::Location>> Backend::references(const lsp::Referen
                            text.index().offset(params.position), params.context.include_declaration);
 }
 
-std::optional<std::vector<lsp::DocumentSymbol>> Backend::document_symbol(const lsp::DocumentSymbolParams& params) {
+std::optional<lsp::DirectResult> Backend::document_symbol(const lsp::DocumentSymbolParams& params) {
     const std::string& uri = params.text_document.uri;
     refresh_analysis(uri);
-    const std::optional<DocumentSnapshot> document = state_->documents.snapshot(uri);
+    std::optional<DocumentSnapshot> document = state_->documents.snapshot(uri);
     if (!document) return std::nullopt;
-    return to_document_symbols(document->analysis->symbols.outline, document->text->index());
+    // The snapshot keeps the text and the analysis alive for as long as the answer is written.
+    return lsp::DirectResult{[snapshot = std::move(*document)](lsp::JsonWriter& out) {
+        write_document_symbols(out, snapshot.analysis->symbols.outline, snapshot.text->index());
+    }};
 }
 
 std::optional<lsp::Hover> Backend::hover(const lsp::HoverParams& params) {

@@ -64,14 +64,30 @@ std::size_t PositionIndex::line_end(std::size_t line) const {
     return line + 1 < line_starts_.size() ? line_starts_[line + 1] - 1 : text_.size();
 }
 
+std::size_t PositionIndex::line_of(std::size_t offset) const {
+    // The last line start at or before the offset.
+    const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+    return static_cast<std::size_t>(after - line_starts_.begin()) - 1;
+}
+
+lsp::Position PositionIndex::position_on_line(std::size_t line, std::size_t offset) const {
+    const std::size_t columns =
+        multibyte_lines_[line] ? columns_between(text_, line_starts_[line], offset) : offset - line_starts_[line];
+    return {saturate(line), saturate(columns)};
+}
+
 lsp::Position PositionIndex::position(std::size_t offset) const {
     const std::size_t clamped = std::min(offset, text_.size());
-    // The last line start at or before the offset.
-    const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), clamped);
-    const auto line = static_cast<std::size_t>(after - line_starts_.begin()) - 1;
-    const std::size_t columns =
-        multibyte_lines_[line] ? columns_between(text_, line_starts_[line], clamped) : clamped - line_starts_[line];
-    return {saturate(line), saturate(columns)};
+    return position_on_line(line_of(clamped), clamped);
+}
+
+lsp::Range PositionIndex::range(spice::Span span) const {
+    const std::size_t start = std::min(span.start, text_.size());
+    const std::size_t end = std::min(span.end, text_.size());
+    const std::size_t line = line_of(start);
+    const bool same_line =
+        end >= line_starts_[line] && (line + 1 == line_starts_.size() || end < line_starts_[line + 1]);
+    return {position_on_line(line, start), same_line ? position_on_line(line, end) : position(end)};
 }
 
 PositionIndex::Resolved PositionIndex::resolve(const lsp::Position& position) const {

@@ -44,7 +44,9 @@ public:
 
     [[nodiscard]] std::string_view text() const noexcept { return text_; }
     [[nodiscard]] lsp::Position position(std::size_t offset) const;
-    [[nodiscard]] lsp::Range range(spice::Span span) const { return {position(span.start), position(span.end)}; }
+    // {position(span.start), position(span.end)}, with one search of the lines when both ends lie
+    // on one line, as nearly every span does: a large outline converts millions of them.
+    [[nodiscard]] lsp::Range range(spice::Span span) const;
 
     // The offset of a position and whether the walk that finds it stopped at a line end or the
     // text's end before it reached the column (`clamped`). An offset that is not clamped depends
@@ -58,6 +60,9 @@ public:
 
 private:
     [[nodiscard]] std::size_t line_end(std::size_t line) const;
+    // The line holding `offset` (at most the text's length), and its position there.
+    [[nodiscard]] std::size_t line_of(std::size_t offset) const;
+    [[nodiscard]] lsp::Position position_on_line(std::size_t line, std::size_t offset) const;
 
     std::string_view text_;
     std::vector<std::size_t> line_starts_;

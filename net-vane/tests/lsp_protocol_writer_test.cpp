@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "lsp/connection.hpp"
 #include "lsp/outgoing.hpp"
 
 namespace net_vane::lsp {
@@ -148,6 +150,63 @@ TEST(LspProtocolWriter, MessagesAreWrittenAsTheLibraryDumpsThem) {
     EXPECT_EQ(
         notification_message("textDocument/publishDiagnostics", published),
         library_dump(Json{{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", published}}));
+}
+
+// A list whose first element holds a long list of its own, followed by many small elements: a
+// room guess made from that first element alone would exceed any memory.
+TEST(LspProtocolWriter, AListAfterAHugeFirstElementIsWrittenWhole) {
+    DocumentSymbol big{"big", SymbolKind::Namespace, Range{{0, 0}, {9, 0}}, Range{{0, 8}, {0, 11}}, {}};
+    big.children.assign(20000,
+                        DocumentSymbol{"R1", SymbolKind::Field, Range{{1, 0}, {1, 9}}, Range{{1, 0}, {1, 2}}, {}});
+    std::vector<DocumentSymbol> outline(20000, big.children.front());
+    outline.insert(outline.begin(), big);
+    EXPECT_EQ(written(outline), library_dump(Json(outline)));
+}
+
+// An answer longer than a chunk goes out in pieces behind the exact length, and the pieces make
+// the very message result_response makes; without a sink for pieces, it goes out whole.
+TEST(LspProtocolWriter, ALongAnswerSentInPiecesIsTheSameMessage) {
+    std::vector<Location> locations;
+    for (std::uint32_t line = 0; line < 40000; ++line) {
+        locations.push_back(Location{"file:///caf\xC3\xA9.sp", Range{{line, 2}, {line, 5}}});
+    }
+    for (const std::size_t count : {std::size_t{3}, locations.size()}) {
+        const std::optional<std::vector<Location>> result(
+            std::vector<Location>(locations.begin(), locations.begin() + static_cast<std::ptrdiff_t>(count)));
+        const std::string expected = result_response(RequestId{"r"}, result);
+
+        std::vector<std::string> whole;
+        std::vector<std::string> pieces;
+        std::size_t announced = 0;
+        Connection connection(
+            [&whole](std::string_view body) {
+                whole.emplace_back(body);
+                return true;
+            },
+            [&](std::size_t length, const Connection::Producer& produce) {
+                announced = length;
+                produce([&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+                return true;
+            });
+        send_result(connection, RequestId{"r"}, result);
+        std::string joined;
+        for (const std::string& piece : whole) joined += piece;
+        for (const std::string& piece : pieces) joined += piece;
+        EXPECT_EQ(joined, expected);
+        EXPECT_EQ(pieces.size() > 1, count == locations.size());
+        if (!pieces.empty()) {
+            EXPECT_EQ(announced, expected.size());
+            EXPECT_TRUE(whole.empty());
+        }
+
+        std::string gathered;
+        Connection without_pieces([&gathered](std::string_view body) {
+            gathered = body;
+            return true;
+        });
+        send_result(without_pieces, RequestId{"r"}, result);
+        EXPECT_EQ(gathered, expected);
+    }
 }
 
 }  // namespace

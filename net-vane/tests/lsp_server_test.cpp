@@ -58,7 +58,7 @@ public:
         }
         return Hover{{"markdown", "text"}, Range{{1, 2}, {1, 3}}};
     }
-    std::optional<std::vector<DocumentSymbol>> document_symbol(const DocumentSymbolParams&) override {
+    std::optional<DirectResult> document_symbol(const DocumentSymbolParams&) override {
         called("document_symbol");
         return std::nullopt;
     }

@@ -235,5 +235,33 @@ TEST(DocumentSymbols, SubcircuitLeftOpenReachesTheEndOfTheText) {
     EXPECT_EQ(symbols[0].selection_range, (lsp::Range{{1, 8}, {1, 11}}));
 }
 
+// The outline written straight as JSON is byte for byte the JSON of its records: nesting, a
+// subcircuit left open, a nested one that drops the outer entry, names beyond ASCII and names
+// that are not UTF-8, and a subcircuit holding enough children for its list to make room.
+TEST(DocumentSymbols, WrittenStraightAsTheRecordsAreWritten) {
+    std::string many = ".subckt top a b\n";
+    for (int k = 0; k < 200; ++k) many += "R" + std::to_string(k) + " a b 1\n";
+    many += ".ends top\nX1 a b top\n";
+    const std::vector<std::string> texts{
+        "",
+        ".subckt amp in out\nR1 in out 1k\n.param g=2\n.ends\n.model \xF0\x9F\x98\x80m nmos\n",
+        "* t\n.subckt amp in out\nR1 in out 1k\n* tail\n",
+        ".subckt a\nR1 x y 1\n.subckt b\nR2 x y 1\n.ends\nR3 x y 1\n.ends\n",
+        "R\xC3\xA9\xFF x y 1\n.model m\xC3 nmos\n",
+        many,
+    };
+    for (const std::string& text : texts) {
+        const spice::SymbolTable symbols = symbols_of(text);
+        const PositionIndex index(text);
+        std::string records;
+        lsp::JsonWriter records_out(records);
+        lsp::write_json(records_out, to_document_symbols(symbols.outline, index));
+        std::string straight;
+        lsp::JsonWriter straight_out(straight);
+        write_document_symbols(straight_out, symbols.outline, index);
+        EXPECT_EQ(straight, records) << text;
+    }
+}
+
 }  // namespace
 }  // namespace net_vane

@@ -71,11 +71,13 @@ public:
             const std::uint32_t held = slots_[slot];
             if (held == EMPTY) {
                 slots_[slot] = static_cast<std::uint32_t>(uses_.size());
-                uses_.push_back(Uses{hash, name, name_span, scope, NO_MORE});
+                uses_.push_back(Uses{name.data(), name_span.start, static_cast<std::uint32_t>(name.size()), scope,
+                                     NO_MORE, static_cast<std::uint32_t>(hash)});
                 return;
             }
             Uses& uses = uses_[held];
-            if (uses.hash == hash && uses.scope == scope && equals_ignore_ascii_case(uses.name, name)) {
+            if (uses.hash_low == static_cast<std::uint32_t>(hash) && uses.scope == scope &&
+                equals_ignore_ascii_case(uses.name(), name)) {
                 if (uses.more == NO_MORE) {
                     uses.more = static_cast<std::uint32_t>(more_.size());
                     more_.emplace_back();
@@ -93,13 +95,13 @@ public:
     void mark_nested_collisions(const std::vector<ElementScopes::Extent>& extents) {
         std::vector<std::uint64_t> hashes(uses_.size());
         for (std::size_t i = 0; i < uses_.size(); ++i) {
-            hashes[i] = name_hash(uses_[i].name);
+            hashes[i] = name_hash(uses_[i].name());
         }
         const auto same_name_order = [&](std::uint32_t a, std::uint32_t b) {
             if (hashes[a] != hashes[b]) {
                 return hashes[a] < hashes[b] ? -1 : 1;
             }
-            return compare_ignore_ascii_case(uses_[a].name, uses_[b].name);
+            return compare_ignore_ascii_case(uses_[a].name(), uses_[b].name());
         };
         std::vector<std::uint32_t> order(uses_.size());
         std::iota(order.begin(), order.end(), 0U);
@@ -136,11 +138,11 @@ public:
             if (uses.more == NO_MORE && !(i < colliding_.size() && colliding_[i])) {
                 continue;
             }
-            spans.assign(1, uses.first);
+            spans.assign(1, uses.first());
             if (uses.more != NO_MORE) {
                 spans.insert(spans.end(), more_[uses.more].begin(), more_[uses.more].end());
             }
-            visit(uses.name, spans);
+            visit(uses.name(), spans);
         }
     }
 
@@ -148,12 +150,20 @@ private:
     static constexpr std::uint32_t EMPTY = UINT32_MAX;
     static constexpr std::uint32_t NO_MORE = UINT32_MAX;
 
+    // 32 bytes: a flattened netlist has one per element line, all alive at the end of the build
+    // beside the whole table. The first use's span is the name's own place (a name span is as
+    // long as the name); the hash is made again on a rehash, its low half kept so that a probe
+    // seldom reads a name.
     struct Uses {
-        std::uint64_t hash;
-        std::string_view name;  // as first written
-        Span first;
+        const char* name_data;  // the name as first written
+        std::size_t first_start;
+        std::uint32_t name_size;
         std::uint32_t scope;
-        std::uint32_t more;  // list of the later uses in more_, or no_more
+        std::uint32_t more;  // list of the later uses in more_, or NO_MORE
+        std::uint32_t hash_low;
+
+        [[nodiscard]] std::string_view name() const noexcept { return {name_data, name_size}; }
+        [[nodiscard]] Span first() const noexcept { return Span{first_start, first_start + name_size}; }
     };
 
     static std::size_t capacity_for(std::size_t count) {
@@ -171,7 +181,7 @@ private:
         slots_.assign(capacity, EMPTY);
         mask_ = capacity - 1;
         for (std::size_t i = 0; i < uses_.size(); ++i) {
-            std::size_t slot = uses_[i].hash & mask_;
+            std::size_t slot = element_hash(uses_[i].scope, uses_[i].name()) & mask_;
             while (slots_[slot] != EMPTY) {
                 slot = (slot + 1) & mask_;
             }
@@ -243,6 +253,7 @@ public:
         }
         build_.table.occurrences.reserve(counts.definitions + counts.elements + counts.references);
         build_.table.outline.reserve(counts.definitions + counts.elements);
+        entries_left_ = counts.definitions + counts.elements;
         if (duplicates_) {
             elements_.reserve(counts.elements);
         }
@@ -260,9 +271,9 @@ public:
 private:
     void finish_lists() {
         if (open_entry_) {
-            build_.table.outline.push_back(std::move(*open_entry_));
-            open_entry_.reset();
+            close_open_entry();
         }
+        fit(build_.table.outline);
         if (diagnostics_ == SymbolDiagnostics::None) {
             return;
         }
@@ -307,10 +318,38 @@ private:
     void place(std::string_view name, Span name_span, Span line, NameKind kind) {
         OutlineSymbol entry{std::string(name), {}, name_span, line, kind, std::nullopt};
         if (open_entry_) {
+            make_room_for_child(open_entry_->children);
             open_entry_->children.push_back(std::move(entry));
         } else {
             build_.table.outline.push_back(std::move(entry));
         }
+        entries_left_ -= entries_left_ > 0 ? 1 : 0;
+    }
+
+    // A subcircuit of a flattened netlist holds nearly every line of it: grown by doubling, its
+    // children would at the last step hold the old list and the new one at once, half again the
+    // memory of the outline. Past a few children, the list makes room for every entry the build
+    // may still place (address space only, untouched until filled); fit() gives back what the
+    // subcircuit did not use once it closes.
+    void make_room_for_child(std::vector<OutlineSymbol>& children) const {
+        constexpr std::size_t FEW_CHILDREN = 64;
+        if (children.size() == children.capacity() && children.size() >= FEW_CHILDREN) {
+            children.reserve(children.size() + std::max(entries_left_, children.size()));
+        }
+    }
+
+    // Less than half filled, a list is copied into one of its size: the copy costs at most what
+    // it frees.
+    static void fit(std::vector<OutlineSymbol>& entries) {
+        if (entries.capacity() > 2 * entries.size()) {
+            entries.shrink_to_fit();
+        }
+    }
+
+    void close_open_entry() {
+        fit(open_entry_->children);
+        build_.table.outline.push_back(std::move(*open_entry_));
+        open_entry_.reset();
     }
 
     void on(const stmt::Subckt& subckt, Span line) {
@@ -335,8 +374,7 @@ private:
         scopes_.leave_subckt();
         if (open_entry_) {
             open_entry_->ends_span = line;
-            build_.table.outline.push_back(std::move(*open_entry_));
-            open_entry_.reset();
+            close_open_entry();
         }
     }
 
@@ -385,6 +423,7 @@ private:
     SymbolBuild build_;
     std::vector<OpenSubckt> stack_;
     std::optional<OutlineSymbol> open_entry_;
+    std::size_t entries_left_ = 0;  // outline entries the build may still place, at most
     ElementScopes scopes_;
     ElementIndex elements_;
 };

@@ -6,6 +6,7 @@
 // messages are dropped without a word. Every member may be called from any thread at once.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -21,8 +22,14 @@ class Connection {
 public:
     // Takes one message body (JSON text); returns false when the output has failed for good.
     using Sink = std::function<bool(std::string_view body)>;
+    // Gives the pieces of one message body in order, each to `piece`.
+    using Producer = std::function<void(const std::function<void(std::string_view)>& piece)>;
+    // Takes one message body of `length` bytes that `produce` gives piece by piece; returns false
+    // when the output has failed for good.
+    using PieceSink = std::function<bool(std::size_t length, const Producer& produce)>;
 
-    explicit Connection(Sink sink);
+    // Without a piece sink, a body given in pieces is gathered and goes to `sink` whole.
+    explicit Connection(Sink sink, PieceSink pieces = {});
 
     // When a message may go out: always, or only while the state is initialized or shut down.
     enum class Delivery : std::uint8_t { Always, WhileInitialized };
@@ -31,6 +38,9 @@ public:
     // and, for `while_initialized`, in the other states. The state is tested under the output
     // lock, so a message tested before a change of state cannot go out after it.
     void send_body(std::string_view body, Delivery delivery = Delivery::Always);
+    // The same for a body of exactly `length` bytes that `produce` gives piece by piece, so that
+    // a body of a hundred megabytes is never held whole; `produce` runs under the output lock.
+    void send_body_pieces(std::size_t length, const Producer& produce, Delivery delivery = Delivery::Always);
     // Sends one message given as the library's value.
     void send(const nlohmann::json& message, Delivery delivery = Delivery::Always);
     // Drops every later message.
@@ -40,8 +50,12 @@ public:
     void set_state(ConnectionState state);
 
 private:
+    // Under the output lock: whether a message of `delivery` may go out now.
+    [[nodiscard]] bool may_send(Delivery delivery) const noexcept;
+
     std::mutex output_mutex_;
     Sink sink_;
+    PieceSink pieces_;
     bool open_ = true;
     std::atomic<ConnectionState> state_{ConnectionState::NotInitialized};
 };
@@ -50,5 +64,7 @@ private:
 // It borrows `fd`, which it never closes and which must stay open while the sink may be
 // called. It takes no lock of its own: the Connection calls it under its output lock.
 [[nodiscard]] Connection::Sink framed_fd_sink(int fd);
+// The same for bodies given in pieces: the header, then each piece as it comes.
+[[nodiscard]] Connection::PieceSink framed_fd_piece_sink(int fd);
 
 }  // namespace net_vane::lsp

@@ -69,7 +69,7 @@ void Dispatcher::run_request(Message& message, const CancelProbe& cancelled, Run
         answer_error(message, ErrorCode::RequestCancelled, "Canceled");
         return;
     }
-    connection_.send_body(result_response(*message.id, run(params)));
+    send_result(connection_, *message.id, run(params));
 }
 
 template <typename Params, typename Run>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lsp/protocol.hpp"
+#include "lsp/protocol_writer.hpp"
 
 namespace net_vane::lsp {
 
@@ -30,7 +31,9 @@ public:
     virtual std::optional<Location> definition(const DefinitionParams& params) = 0;
     virtual std::optional<std::vector<Location>> references(const ReferenceParams& params) = 0;
     virtual std::optional<Hover> hover(const HoverParams& params) = 0;
-    virtual std::optional<std::vector<DocumentSymbol>> document_symbol(const DocumentSymbolParams& params) = 0;
+    // Written straight from the document's outline: a large netlist's would not fit in memory as
+    // DocumentSymbol records beside its JSON.
+    virtual std::optional<DirectResult> document_symbol(const DocumentSymbolParams& params) = 0;
     virtual std::optional<std::vector<TextEdit>> formatting(const DocumentFormattingParams& params) = 0;
     virtual std::optional<std::vector<TextEdit>> range_formatting(const DocumentRangeFormattingParams& params) = 0;
     virtual void did_change_configuration(const DidChangeConfigurationParams& params) = 0;

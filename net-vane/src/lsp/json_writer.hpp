@@ -10,6 +10,7 @@
 #include <charconv>
 #include <concepts>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,10 +20,15 @@
 namespace net_vane::lsp {
 
 // Borrows the string it appends to, which must outlive it; used by one thread at a time, like
-// that string.
+// that string. With a drain, the string is only a buffer: at each `settle` that finds a chunk in
+// it, the chunk goes to the drain and the buffer starts again, so that an answer of a hundred
+// megabytes never needs to be held whole.
 class JsonWriter {
 public:
-    explicit JsonWriter(std::string& out) noexcept : out_(out) {}
+    using Drain = std::function<void(std::string_view chunk)>;
+    static constexpr std::size_t CHUNK_BYTES = std::size_t{1} << 20;
+
+    explicit JsonWriter(std::string& out, const Drain* drain = nullptr) noexcept : out_(out), drain_(drain) {}
 
     // JSON text as it is: punctuation and member names, written by the callers.
     void raw(std::string_view json_text) { out_.append(json_text); }
@@ -45,15 +51,30 @@ public:
     requires std::is_enum_v<Enum>
     void number(Enum value) { number(static_cast<std::underlying_type_t<Enum>>(value)); }
 
-    // The length of the text written so far.
-    [[nodiscard]] std::size_t size() const noexcept { return out_.size(); }
+    // The length of the text written so far, drained chunks included.
+    [[nodiscard]] std::size_t size() const noexcept { return drained_ + out_.size(); }
     // Makes room for `bytes` more at once: a message of many megabytes then grows without the
     // copies (and the memory faulted in for them) of growing step by step. Room left unused is
-    // address space only, never written.
+    // address space only, never written. A drained buffer never needs more than a chunk, and no
+    // guess makes room for more than RESERVE_CEILING at once: past it the text grows as usual.
+    static constexpr std::size_t RESERVE_CEILING = std::size_t{1} << 30;
     void reserve_more(std::size_t bytes) {
+        if (drain_ != nullptr) {
+            return;
+        }
+        bytes = std::min(bytes, RESERVE_CEILING);
         if (out_.capacity() - out_.size() < bytes) {
             // Never less than doubling, so that many small requests stay linear in all.
             out_.reserve(std::max(out_.size() + bytes, 2 * out_.capacity()));
+        }
+    }
+
+    // Between two values of a list: hands the buffer to the drain once it holds a chunk.
+    void settle() {
+        if (drain_ != nullptr && out_.size() >= CHUNK_BYTES) {
+            (*drain_)(out_);
+            drained_ += out_.size();
+            out_.clear();
         }
     }
 
@@ -63,6 +84,8 @@ public:
 
 private:
     std::string& out_;
+    const Drain* drain_;
+    std::size_t drained_ = 0;
 };
 
 }  // namespace net_vane::lsp

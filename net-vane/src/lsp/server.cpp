@@ -67,7 +67,7 @@ void read_messages(int in_fd, int stop_fd, IncomingQueue& queue) {
 }  // namespace
 
 ServeOutcome serve(int in_fd, int out_fd, const HandlerFactory& make_handler) {
-    const auto connection = std::make_shared<Connection>(framed_fd_sink(out_fd));
+    const auto connection = std::make_shared<Connection>(framed_fd_sink(out_fd), framed_fd_piece_sink(out_fd));
     const std::shared_ptr<ProtocolHandler> handler = make_handler(ProtocolClient(connection));
     Dispatcher dispatcher(*connection, *handler);
 

@@ -36,6 +36,27 @@ lsp::DocumentSymbol convert_symbol(const PositionIndex& index, std::size_t text_
     return symbol;
 }
 
+// The members in the order write_json gives a DocumentSymbol's.
+void write_symbol(lsp::JsonWriter& out, const PositionIndex& index, const spice::OutlineSymbol& entry) {
+    out.raw("{");
+    if (!entry.children.empty()) {
+        out.raw("\"children\":");
+        lsp::write_list(out, entry.children, [&index](lsp::JsonWriter& child_out, const spice::OutlineSymbol& child) {
+            write_symbol(child_out, index, child);
+        });
+        out.raw(",");
+    }
+    out.raw("\"kind\":");
+    out.number(SYMBOL_KIND_TABLE.at(static_cast<std::size_t>(entry.kind)));
+    out.raw(",\"name\":");
+    out.string(entry.name);
+    out.raw(",\"range\":");
+    lsp::write_json(out, index.range(spice::outline_range(entry, index.text().size())));
+    out.raw(",\"selectionRange\":");
+    lsp::write_json(out, index.range(entry.name_span));
+    out.raw("}");
+}
+
 }  // namespace
 
 std::optional<lsp::Location> find_definition(const std::string& uri, std::string_view text,
@@ -130,6 +151,13 @@ std::vector<lsp::DocumentSymbol> to_document_symbols(const std::vector<spice::Ou
         symbols.push_back(convert_symbol(index, index.text().size(), entry));
     }
     return symbols;
+}
+
+void write_document_symbols(lsp::JsonWriter& out, const std::vector<spice::OutlineSymbol>& outline,
+                            const PositionIndex& index) {
+    lsp::write_list(out, outline, [&index](lsp::JsonWriter& entry_out, const spice::OutlineSymbol& entry) {
+        write_symbol(entry_out, index, entry);
+    });
 }
 
 }  // namespace net_vane

@@ -12,6 +12,7 @@
 
 #include "convert.hpp"
 #include "lsp/protocol.hpp"
+#include "lsp/protocol_writer.hpp"
 #include "server/occurrence_index.hpp"
 #include "spice/includes.hpp"
 #include "spice/symbols.hpp"
@@ -72,5 +73,9 @@ inline constexpr std::array<KindList, 4> RELATED_KINDS{{
                                                                    std::string_view text);
 [[nodiscard]] std::vector<lsp::DocumentSymbol> to_document_symbols(const std::vector<spice::OutlineSymbol>& outline,
                                                                    const PositionIndex& index);
+// Writes what write_json writes for to_document_symbols(outline, index), byte for byte, without
+// making the records: a large netlist's outline as records takes several times its text.
+void write_document_symbols(lsp::JsonWriter& out, const std::vector<spice::OutlineSymbol>& outline,
+                            const PositionIndex& index);
 
 }  // namespace net_vane
