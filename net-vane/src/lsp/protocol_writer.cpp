@@ -63,11 +63,6 @@ public:
     }
 
     template <MemberName name, typename T>
-    ObjectWriter& member_if(bool present, const T& value) {
-        return present ? member<name>(value) : *this;
-    }
-
-    template <MemberName name, typename T>
     ObjectWriter& present_member(const std::optional<T>& value) {
         return value ? member<name>(*value) : *this;
     }
@@ -103,13 +98,8 @@ void write_json(JsonWriter& out, const Diagnostic& value) {
 }
 
 void write_json(JsonWriter& out, const DocumentSymbol& value) {
-    ObjectWriter(out)
-        .member_if<"children">(!value.children.empty(), value.children)
-        .member<"kind">(value.kind)
-        .member<"name">(value.name)
-        .member<"range">(value.range)
-        .member<"selectionRange">(value.selection_range)
-        .end();
+    write_document_symbol(out, value.name, value.kind, value.range, value.selection_range, !value.children.empty(),
+                          [&value](JsonWriter& children_out) { write_json(children_out, value.children); });
 }
 
 void write_json(JsonWriter& out, const MarkupContent& value) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "lsp/json_writer.hpp"
@@ -74,6 +75,29 @@ void write_list(JsonWriter& out, const std::vector<T>& values, WriteElement writ
 template <typename T>
 void write_json(JsonWriter& out, const std::vector<T>& values) {
     write_list(out, values, [](JsonWriter& element_out, const T& value) { write_json(element_out, value); });
+}
+
+// What write_json writes for a DocumentSymbol, from its parts: for an answer written straight
+// from data of its own, with no records made first. `write_children(out)` writes the list of
+// children and is called only when `has_children`.
+template <typename WriteChildren>
+void write_document_symbol(JsonWriter& out, std::string_view name, SymbolKind kind, const Range& range,
+                           const Range& selection_range, bool has_children, WriteChildren write_children) {
+    out.raw("{");
+    if (has_children) {
+        out.raw("\"children\":");
+        write_children(out);
+        out.raw(",");
+    }
+    out.raw("\"kind\":");
+    out.number(kind);
+    out.raw(",\"name\":");
+    out.string(name);
+    out.raw(",\"range\":");
+    write_json(out, range);
+    out.raw(",\"selectionRange\":");
+    write_json(out, selection_range);
+    out.raw("}");
 }
 
 // An absent value is null, as an answer of "nothing found".

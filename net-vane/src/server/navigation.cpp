@@ -36,25 +36,17 @@ lsp::DocumentSymbol convert_symbol(const PositionIndex& index, std::size_t text_
     return symbol;
 }
 
-// The members in the order write_json gives a DocumentSymbol's.
+// What write_json writes for convert_symbol(index, text length, entry).
 void write_symbol(lsp::JsonWriter& out, const PositionIndex& index, const spice::OutlineSymbol& entry) {
-    out.raw("{");
-    if (!entry.children.empty()) {
-        out.raw("\"children\":");
-        lsp::write_list(out, entry.children, [&index](lsp::JsonWriter& child_out, const spice::OutlineSymbol& child) {
-            write_symbol(child_out, index, child);
+    lsp::write_document_symbol(
+        out, entry.name, SYMBOL_KIND_TABLE.at(static_cast<std::size_t>(entry.kind)),
+        index.range(spice::outline_range(entry, index.text().size())), index.range(entry.name_span),
+        !entry.children.empty(), [&index, &entry](lsp::JsonWriter& children_out) {
+            lsp::write_list(children_out, entry.children,
+                            [&index](lsp::JsonWriter& child_out, const spice::OutlineSymbol& child) {
+                                write_symbol(child_out, index, child);
+                            });
         });
-        out.raw(",");
-    }
-    out.raw("\"kind\":");
-    out.number(SYMBOL_KIND_TABLE.at(static_cast<std::size_t>(entry.kind)));
-    out.raw(",\"name\":");
-    out.string(entry.name);
-    out.raw(",\"range\":");
-    lsp::write_json(out, index.range(spice::outline_range(entry, index.text().size())));
-    out.raw(",\"selectionRange\":");
-    lsp::write_json(out, index.range(entry.name_span));
-    out.raw("}");
 }
 
 }  // namespace
