@@ -7,10 +7,13 @@
 // Locking: the store and the scheduler each have their own lock, and every step takes one of
 // them, does one thing and releases it; neither is held across an analysis, a message to the
 // client, a sleep or another lock. The one exception is the publication lock, taken by whoever
-// stores an analysis and announces it: it is held across the store step (which takes the
-// store's lock inside it, always in that order) and the messages, so storing and publishing are
-// one step. Publications of a document then go out in the order their analyses were stored, and
-// an analysis that is no longer current when its turn comes is neither stored nor published.
+// stores an analysis and announces it, and by a close: it is held across the store step (or the
+// close, each taking the store's lock inside it, always in that order) and the messages, so
+// storing and publishing are one step, and so are closing and clearing. Publications of a
+// document then go out in the order their analyses were stored, an analysis that is no longer
+// current when its turn comes is neither stored nor published, and once a close's empty list
+// is out nothing more of that document is published until it is opened again. Nobody waits for
+// a task while holding it.
 
 #include <chrono>
 #include <cstdint>

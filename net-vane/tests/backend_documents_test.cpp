@@ -117,6 +117,32 @@ TEST(DidClose, PublishesAnEmptyListWithoutVersionOpenOrNot) {
     EXPECT_FALSE(fixture.document("untitled:a").has_value());
 }
 
+// A debounced analysis stored just before a close must not be published after the close's
+// empty list: the editor would keep the closed document's problems. Ten thousand problems make
+// the publication slow to build, which opens a wide gap between the store step and the send;
+// the close comes as soon as the store is seen, inside that gap.
+TEST(DidClose, AnAnalysisStoredJustBeforeTheCloseIsNeverPublishedAfterIt) {
+    std::string many_problems;
+    for (int line = 0; line < 20000; ++line) many_problems += "R1 a b 1k\n";
+    for (int trial = 0; trial < 3; ++trial) {
+        BackendFixture fixture;
+        fixture.open("untitled:a", "R1 a b 1k\n", 1);
+        const auto opened = fixture.document("untitled:a")->analysis;
+        fixture.backend.did_change({{"untitled:a", 2}, {whole(many_problems)}});
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (fixture.document("untitled:a")->analysis == opened) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the change's analysis was never stored";
+            std::this_thread::yield();
+        }
+        fixture.backend.did_close({{"untitled:a"}});
+        ASSERT_TRUE(fixture.wait_idle());
+        const auto published = test_support::publications(fixture.outbox->messages());
+        ASSERT_EQ(published.size(), 3U) << "trial " << trial;
+        EXPECT_EQ(published[1]["version"], 2) << "trial " << trial;
+        EXPECT_EQ(published[2], json::parse(R"({"uri": "untitled:a", "diagnostics": []})")) << "trial " << trial;
+    }
+}
+
 // The one test of the server object that sleeps, on purpose: it checks the real delay,
 // measured from the last change of a burst and not from the first. The others wait for the
 // scheduler instead.
