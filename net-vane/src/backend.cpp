@@ -25,8 +25,8 @@ std::string text_of(spice::Dialect dialect) { return std::string(spice::dialect_
 }  // namespace
 
 Backend::Backend(lsp::ProtocolClient client, asio::thread_pool::executor_type executor,
-                 std::chrono::steady_clock::duration debounce)
-    : state_(std::make_shared<State>(std::move(client), std::move(executor), debounce)) {}
+                 std::chrono::steady_clock::duration debounce, FileStamper stamper)
+    : state_(std::make_shared<State>(std::move(client), std::move(executor), debounce, std::move(stamper))) {}
 
 Backend::~Backend() { state_->scheduler.cancel_all(); }
 

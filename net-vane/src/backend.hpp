@@ -32,6 +32,7 @@
 #include "server/analysis_run.hpp"
 #include "server/analysis_scheduler.hpp"
 #include "server/document_store.hpp"
+#include "server/file_stamp.hpp"
 #include "server/runtime.hpp"
 #include "server/settings.hpp"
 #include "server/task_handle.hpp"
@@ -46,9 +47,10 @@ inline constexpr std::chrono::milliseconds DEBOUNCE_DELAY{150};
 class Backend final : public lsp::ProtocolHandler {
 public:
     // A new server object: no documents or tasks, dialect hspice, default settings. Debounce
-    // tasks run on `executor`, `debounce` after the last change of their document.
+    // tasks run on `executor`, `debounce` after the last change of their document. Files on
+    // disk are stamped by `stamper`.
     Backend(lsp::ProtocolClient client, asio::thread_pool::executor_type executor,
-            std::chrono::steady_clock::duration debounce = DEBOUNCE_DELAY);
+            std::chrono::steady_clock::duration debounce = DEBOUNCE_DELAY, FileStamper stamper = {});
     // Aborts the pending tasks: a task still asleep at the end of serving would never be woken.
     ~Backend() override;
 
@@ -82,8 +84,13 @@ public:
 private:
     struct State {
         State(lsp::ProtocolClient client, asio::thread_pool::executor_type executor,
-              std::chrono::steady_clock::duration debounce)
-            : client(std::move(client)), scheduler(std::move(executor), debounce) {}
+              std::chrono::steady_clock::duration debounce, FileStamper stamper)
+            : client(std::move(client)), scheduler(std::move(executor), debounce), stamper(std::move(stamper)) {}
+
+        // What an analysis started now reads besides its own document.
+        [[nodiscard]] AnalysisEnvironment analysis_environment() {
+            return make_analysis_environment(documents.open_texts(), &include_cache, stamper);
+        }
 
         lsp::ProtocolClient client;
         DocumentStore documents;
@@ -91,6 +98,7 @@ private:
         std::mutex publication;
         // Included files on disk shared by every analysis; it locks itself.
         spice::IncludeCache include_cache;
+        const FileStamper stamper;
     };
 
     // How a finished analysis is announced when it is stored.

@@ -35,8 +35,7 @@ void Backend::revalidate_all() {
     // serves them all.
     const std::vector<AnalysisSource> sources = state_->documents.analysis_sources();
     if (sources.empty()) return;
-    const AnalysisEnvironment environment =
-        make_analysis_environment(state_->documents.open_texts(), &state_->include_cache);
+    const AnalysisEnvironment environment = state_->analysis_environment();
     for (const AnalysisSource& source : sources) analyze_now(source, environment);
 }
 
@@ -45,10 +44,9 @@ void Backend::refresh_analysis(std::string_view uri) {
     const std::optional<DocumentSnapshot> stored = state_->documents.snapshot(uri);
     const std::optional<AnalysisSource> source = state_->documents.analysis_source(uri);
     if (!stored || !source) return;
-    const AnalysisEnvironment environment =
-        make_analysis_environment(state_->documents.open_texts(), &state_->include_cache);
+    const AnalysisEnvironment environment = state_->analysis_environment();
     // Freshness: the stored analysis stands while nothing it read has changed.
-    if (analysis_is_current(*stored->analysis, source->stamp, *environment.overlay)) return;
+    if (analysis_is_current(*stored->analysis, source->stamp, *environment.overlay, state_->stamper)) return;
     store(*state_, *source, run_analysis(*source, environment), Announce::Nothing);
 }
 

@@ -13,7 +13,7 @@ void Backend::did_open(lsp::DidOpenTextDocumentParams params) {
     const std::string uri = item.uri;
     state_->documents.open(std::move(item.uri), std::move(item.text), item.version);
     const std::optional<AnalysisSource> source = state_->documents.analysis_source(uri);
-    if (source) analyze_now(*source, make_analysis_environment(state_->documents.open_texts(), &state_->include_cache));
+    if (source) analyze_now(*source, state_->analysis_environment());
 }
 
 void Backend::did_close(const lsp::DidCloseTextDocumentParams& params) {
@@ -30,7 +30,8 @@ void Backend::did_close(const lsp::DidCloseTextDocumentParams& params) {
 
 void Backend::did_change_watched_files(const lsp::DidChangeWatchedFilesParams&) {
     // Include cache: a file rewritten within one tick of its modification time keeps its
-    // stamp, so everything is loaded again.
+    // stamp, and a file system whose clock runs behind this machine's makes such a stamp look
+    // settled, so everything is loaded again.
     state_->include_cache.clear();
     state_->documents.refresh_overlay_keys();
     revalidate_all();
@@ -54,8 +55,7 @@ void Backend::debounced_analysis(State& state, const std::string& uri, const Tas
     if (control.stop_requested()) return;
     const std::optional<AnalysisSource> source = state.documents.analysis_source(uri);
     if (!source) return;
-    AnalysisRun run =
-        run_analysis(*source, make_analysis_environment(state.documents.open_texts(), &state.include_cache));
+    AnalysisRun run = run_analysis(*source, state.analysis_environment());
     if (control.stop_requested()) return;
     store(state, *source, std::move(run), Announce::Diagnostics);
 }

@@ -21,7 +21,9 @@ using test_support::TempDir;
 
 // A root that reads lib.sp and probes for later.sp, analysed once; each case then changes one
 // thing and asks whether the stored analysis still stands. The root is open in a document
-// store, whose generations stand for its text, version, dialect and settings.
+// store, whose generations stand for its text, version, dialect and settings. Files are stamped
+// as on a file system whose clock ticks once a minute, so that every file's times read
+// FILE_TIME, and a rewrite of the same size keeps its stamp; the real-time clock reads `now_`.
 class Freshness : public ::testing::Test {
 public:
     Freshness() {
@@ -31,13 +33,17 @@ public:
         root_uri_ = *path_to_file_uri(root_ / "top.sp");
     }
 
-    // Analyses with `open_lib` as the editor's text of lib.sp, if given.
-    void analyse(std::optional<std::string> open_lib) {
+    static constexpr std::int64_t FILE_TIME = 1'000'000'000'000'000'000;
+
+    // Analyses with `open_lib` as the editor's text of lib.sp, if given, `read_after` past the
+    // files' times.
+    void analyse(std::optional<std::string> open_lib, std::chrono::nanoseconds read_after) {
         open_lib_ = std::move(open_lib);
+        now_ = FILE_TIME + read_after.count();
         store_.emplace();
         store_->open(root_uri_, ".include lib.sp\n.include later.sp\n", 1);
         const std::optional<AnalysisSource> source = store_->analysis_source(root_uri_);
-        StampedLoader loader(overlay());
+        StampedLoader loader(overlay(), stamper_);
         spice::AnalysisOptions options;
         options.base_dir = root_;
         spice::DocumentAnalysis result = spice::analyze_document(source->text->view(), options, loader);
@@ -51,7 +57,9 @@ public:
         return overlay;
     }
 
-    bool current() { return analysis_is_current(stored_, store_->analysis_source(root_uri_)->stamp, overlay()); }
+    bool current() {
+        return analysis_is_current(stored_, store_->analysis_source(root_uri_)->stamp, overlay(), stamper_);
+    }
 
     TempDir dir_;
     fs::path root_;
@@ -60,16 +68,26 @@ public:
     std::optional<std::string> open_lib_;
     std::optional<DocumentStore> store_;
     StoredAnalysis stored_;
+    std::int64_t now_ = 0;
+    const FileStamper stamper_{[](const fs::path& path) {
+                                   std::optional<spice::FileStamp> stamp = examine_file(path);
+                                   if (stamp) stamp->modified_ns = stamp->changed_ns = FILE_TIME;
+                                   return stamp;
+                               },
+                               [this] { return now_; }};
 };
 
 TEST_F(Freshness, StoredAnalysisStandsUntilSomethingItReadChanges) {
     Settings deeper;
     deeper.max_depth = 3;
+    using std::chrono::hours;
+    using std::chrono::milliseconds;
     struct Case {
         const char* what;
         std::optional<std::string> open_at_analysis;
         std::function<bool(Freshness&)> current_after_change;
         bool expected;
+        std::chrono::nanoseconds read_after = hours(1);
     };
     const Case cases[] = {
         {"nothing changes", std::nullopt, [](Freshness& f) { return f.current(); }, true},
@@ -110,6 +128,18 @@ TEST_F(Freshness, StoredAnalysisStandsUntilSomethingItReadChanges) {
          },
          false},
         {"an open include keeps its text", ".model x nmos\n", [](Freshness& f) { return f.current(); }, true},
+        // Read within two seconds of the file's times: the read may predate a rewrite in the
+        // same tick, which the stamp cannot show.
+        {"a same-size rewrite in the tick of a racy read", std::nullopt,
+         [](Freshness& f) {
+             f.dir_.write("lib.sp", ".model pch nmos\n");
+             return f.current();
+         },
+         false, milliseconds(1999)},
+        {"nothing changes after a racy read", std::nullopt, [](Freshness& f) { return f.current(); }, false,
+         milliseconds(500)},
+        {"nothing changes after a read two seconds after the file's times", std::nullopt,
+         [](Freshness& f) { return f.current(); }, true, milliseconds(2000)},
         {"an open include is edited", ".model x nmos\n",
          [](Freshness& f) {
              f.open_lib_ = ".model y nmos\n";
@@ -127,7 +157,7 @@ TEST_F(Freshness, StoredAnalysisStandsUntilSomethingItReadChanges) {
         SCOPED_TRACE(c.what);
         dir_.write("lib.sp", ".model nch nmos\n");
         fs::remove(root_ / "later.sp");
-        analyse(c.open_at_analysis);
+        analyse(c.open_at_analysis, c.read_after);
         EXPECT_EQ(c.current_after_change(*this), c.expected);
     }
 }

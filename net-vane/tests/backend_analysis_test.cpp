@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 
@@ -147,6 +148,60 @@ TEST(Analysis, NavigationRefreshesTheStoredAnalysisWithoutPublishing) {
     const auto document = fixture.document(uri);
     ASSERT_EQ(document->analysis->includes.documents.size(), 1U);
     EXPECT_EQ(document->analysis->includes.documents[0].text(), "* two\n");
+}
+
+// On a file system whose clock ticks coarsely, a same-size rewrite within the tick of a read
+// keeps the file's stamp. Here every file's times read FILE_TIME and the real-time clock reads
+// what each case sets. The root is analysed when opened (its stored analysis keeps holding
+// lib.sp's first text), lib.sp is rewritten behind the same stamp, and the rewrite is looked
+// for by the next debounced analysis or by a definition request. Read less than two seconds
+// after the file's times, the stamp is racy and the file is read again, so the rewrite is
+// seen; read later, the stamp is trusted and the file is served from the include cache
+// without being read again, so this rewrite (which no real clock could hide so long) is not.
+TEST(Analysis, ARewriteThatKeepsTheStampIsSeenOnlyWhileTheStampIsRacy) {
+    constexpr std::int64_t FILE_TIME = 1'000'000'000'000'000'000;
+    struct Case {
+        const char* what;
+        std::chrono::nanoseconds read_after;
+        bool by_navigation;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"racy read, next run", 1999ms, false, true},
+        {"racy read, navigation", 0ms, true, true},
+        {"settled read, next run", 2000ms, false, false},
+        {"settled read, navigation", 1h, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test_support::TempDir dir;
+        dir.write("lib.sp", ".model m1 nmos\n");
+        std::atomic<std::int64_t> now{FILE_TIME + c.read_after.count()};
+        FileStamper coarse{[&](const fs::path& path) {
+                               std::optional<spice::FileStamp> stamp = examine_file(path);
+                               if (stamp) stamp->modified_ns = stamp->changed_ns = FILE_TIME;
+                               return stamp;
+                           },
+                           [&] { return now.load(); }};
+        BackendFixture fixture(0ms, std::move(coarse));
+        const std::string uri = test_support::uri_of(dir.path() / "top.sp");
+        fixture.open(uri, ".include lib.sp\nM1 d g s b m2\n", 1);
+        ASSERT_EQ(test_support::codes(last_publication(fixture)), std::vector<std::string>{"spice/unknown-model"});
+
+        dir.write("lib.sp", ".model m2 nmos\n");
+        if (c.by_navigation) {
+            // Undefined, a model's definition falls back to its first reference, in the root.
+            const std::optional<lsp::Location> found = fixture.backend.definition({{{uri}, {1, 12}}});
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(found->uri == test_support::uri_of(dir.path() / "lib.sp"), c.seen) << found->uri;
+        } else {
+            fixture.backend.did_change({{uri, 2}, {}});
+            ASSERT_TRUE(fixture.wait_idle());
+            const json published = last_publication(fixture);
+            EXPECT_EQ(published["version"], 2);
+            EXPECT_EQ(published["diagnostics"].empty(), c.seen) << published.dump();
+        }
+    }
 }
 
 // A debounced analysis that is still running when the settings change was made under the old

@@ -35,7 +35,10 @@ std::shared_ptr<const IndexedInclude> IncludeCache::insert(const IncludeCacheKey
     const std::lock_guard lock(mutex_);
     std::weak_ptr<const IndexedInclude>& slot = entries_[key];
     if (std::shared_ptr<const IndexedInclude> stored = slot.lock()) {
-        return stored;
+        // Same key, same inputs besides the text: with the same text, the same index.
+        if (!key.stamp.racy || stored->file.text == indexed->file.text) {
+            return stored;
+        }
     }
     slot = indexed;
     if (entries_.size() >= sweep_at_) {
@@ -92,14 +95,15 @@ std::shared_ptr<const IndexedInclude> IncludeReader::obtain(const fs::path& path
                                                             const std::optional<std::string>& section,
                                                             const std::function<bool(std::uint64_t)>& fits) {
     // The stamp comes before the text: a file that changes after it is stamped is stored
-    // under a stamp that no later look-up gives, never the other way round.
+    // under a stamp that no later look-up gives, never the other way round (a racy stamp
+    // aside, which no look-up trusts).
     std::optional<FileStamp> stamp = loader_.stamp(path);
     reads_.files.push_back(ReadFile{path, stamp});
     std::optional<IncludeCacheKey> key;
     if (cache_ != nullptr && stamp) {
         key = IncludeCacheKey{
             path, section, *stamp, root_extracted_, options_.extracted_byte_threshold, options_.dialect};
-        if (std::shared_ptr<const IndexedInclude> cached = cache_->find(*key)) {
+        if (std::shared_ptr<const IndexedInclude> cached = stamp->racy ? nullptr : cache_->find(*key)) {
             return fits(cached->file.text.size()) ? cached : nullptr;
         }
     }

@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Reads from disk and counts the loads, and tells a file's size without loading it. A file's
-// stamp is its size and a generation the test bumps when it rewrites the file; paths listed in
-// `open` get no stamp, as the server's open documents do.
+// stamp is its size and a generation the test bumps when it rewrites the file, racy for the
+// paths listed in `racy`; paths listed in `open` get no stamp, as the server's open documents do.
 class CountingLoader : public FileLoader {
 public:
     std::optional<std::uint64_t> size(const fs::path& path) override {
@@ -41,9 +41,12 @@ public:
         }
         std::error_code error;
         const auto size = fs::file_size(path, error);
-        return FileStamp{1, 2, error ? 0 : size, generation[path], 0};
+        FileStamp stamp{1, 2, error ? 0 : size, generation[path], 0};
+        stamp.racy = racy[path];
+        return stamp;
     }
     std::map<fs::path, int> loads;
+    std::map<fs::path, bool> racy;
     std::map<fs::path, std::int64_t> generation;
     std::map<fs::path, bool> open;
 };
@@ -149,6 +152,37 @@ TEST_F(IncludeCacheTest, EveryInputOfTheIndexIsPartOfTheKey) {
         EXPECT_EQ(loader.loads[lib], c.loads);
         expect_same(second, uncached(c.second_root));
     }
+}
+
+// A file stamped too soon after its times may be rewritten within the same tick of the file
+// system's clock, same size, same stamp (here: its generation is not bumped). Such an entry is
+// never trusted, even while an earlier result still holds it; once the file is stamped without
+// that doubt, its entry is trusted again.
+TEST_F(IncludeCacheTest, AnEntryReadUnderARacyStampIsNeverTrusted) {
+    const fs::path lib = write("lib.sp", ".model m1 nmos\n");
+    const std::string root = ".include lib.sp\nM1 d g s b m2\n";
+    loader.racy[lib] = true;
+    const DocumentAnalysis first = cached(root);
+    ASSERT_EQ(first.analysis.diagnostics.size(), 1U);
+
+    scratch.write("lib.sp", ".model m2 nmos\n");
+    const DocumentAnalysis rewritten = cached(root);
+    EXPECT_EQ(rewritten.includes.documents.at(0).text(), ".model m2 nmos\n");
+    EXPECT_TRUE(rewritten.analysis.diagnostics.empty());
+    EXPECT_EQ(loader.loads[lib], 2);
+    EXPECT_EQ(first.includes.documents.at(0).text(), ".model m1 nmos\n");
+
+    // Read again while still racy; the same bytes keep sharing the copy already held.
+    const DocumentAnalysis unchanged = cached(root);
+    EXPECT_EQ(loader.loads[lib], 3);
+    EXPECT_EQ(unchanged.includes.documents.at(0).file, rewritten.includes.documents.at(0).file);
+
+    loader.racy[lib] = false;
+    const DocumentAnalysis settled = cached(root);
+    const DocumentAnalysis served = cached(root);
+    EXPECT_EQ(loader.loads[lib], 4);
+    EXPECT_EQ(served.includes.documents.at(0).file, settled.includes.documents.at(0).file);
+    expect_same(served, uncached(root));
 }
 
 TEST_F(IncludeCacheTest, OpenDocumentIsNeverServedFromTheCacheAndItsEditsAreSeen) {

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "server/file_stamp.hpp"
 #include "spice/include_resolution.hpp"
 #include "spice/seeded_hash.hpp"
 
@@ -46,17 +45,20 @@ private:
     std::optional<std::unordered_map<fs::path, std::string_view, spice::PathHash>> texts_;
 };
 
-bool read_is_unchanged(const spice::ReadFile& read, TextsUsed& texts_used, const DocumentOverlay& open_texts) {
+bool read_is_unchanged(const spice::ReadFile& read, TextsUsed& texts_used, const DocumentOverlay& open_texts,
+                       const FileStamper& stamper) {
     const std::optional<std::string_view> open = open_text_at(open_texts, read.path);
-    if (read.stamp) return !open && stamp_file(read.path) == read.stamp;
+    // A racy stamp does not promise the text read with it, so the file may have changed
+    // whatever its stamp says now.
+    if (read.stamp) return !open && !read.stamp->racy && stamper.stamp(read.path) == read.stamp;
     const std::optional<std::string_view> used = texts_used.at(read.path);
     return open && used && *open == *used;
 }
 
 }  // namespace
 
-bool analysis_is_current(const StoredAnalysis& stored, const AnalysisStamp& current,
-                         const DocumentOverlay& open_texts) {
+bool analysis_is_current(const StoredAnalysis& stored, const AnalysisStamp& current, const DocumentOverlay& open_texts,
+                         const FileStamper& stamper) {
     if (stored.stamp != current) return false;
     for (const fs::path& path : stored.reads.missing) {
         if (spice::include_path_exists(path)) return false;
@@ -68,7 +70,7 @@ bool analysis_is_current(const StoredAnalysis& stored, const AnalysisStamp& curr
         const auto [seen, first] = checked.try_emplace(read.path, read.stamp);
         if (!first && seen->second == read.stamp) continue;
         seen->second = read.stamp;
-        if (!read_is_unchanged(read, texts_used, open_texts)) return false;
+        if (!read_is_unchanged(read, texts_used, open_texts, stamper)) return false;
     }
     return true;
 }

@@ -28,13 +28,13 @@ spice::AnalysisOptions make_analysis_options(std::string_view uri, spice::Dialec
 }
 
 AnalysisEnvironment make_analysis_environment(const std::vector<OpenText>& open_texts,
-                                              spice::IncludeCache* include_cache) {
+                                              spice::IncludeCache* include_cache, const FileStamper& stamper) {
     auto overlay = std::make_shared<DocumentOverlay>();
     for (const OpenText& open : open_texts) {
         // Shares the document's string: the overlay keeps the text version alive, not a copy.
         add_to_overlay(*overlay, *open.overlay_keys, SharedString(open.text, &open.text->string()));
     }
-    return AnalysisEnvironment{std::move(overlay), include_cache};
+    return AnalysisEnvironment{std::move(overlay), include_cache, &stamper};
 }
 
 std::vector<lsp::Diagnostic> published_diagnostics(std::vector<spice::NetlistDiagnostic> diagnostics,
@@ -59,7 +59,7 @@ AnalysisRun run_analysis(const AnalysisSource& source, const AnalysisEnvironment
     const DocumentText& text = *source.text;
     const Configuration& configuration = *source.configuration;
     // Open documents carry no stamp, so the cache only ever shares files read from disk.
-    StampedLoader loader(environment.overlay);
+    StampedLoader loader(environment.overlay, *environment.stamper);
     const spice::AnalysisOptions options =
         make_analysis_options(source.uri, configuration.dialect, configuration.settings);
     spice::DocumentAnalysis result = spice::analyze_document(text.view(), options, loader, environment.include_cache);

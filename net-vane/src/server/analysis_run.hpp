@@ -15,6 +15,7 @@
 #include "lsp/protocol.hpp"
 #include "server/document_overlay.hpp"
 #include "server/document_store.hpp"
+#include "server/file_stamp.hpp"
 #include "server/settings.hpp"
 #include "spice/dialect.hpp"
 #include "spice/include_cache.hpp"
@@ -31,19 +32,22 @@ inline constexpr std::size_t PUBLISHED_DIAGNOSTIC_LIMIT = 10000;
 [[nodiscard]] spice::AnalysisOptions make_analysis_options(std::string_view uri, spice::Dialect dialect,
                                                            const Settings& settings);
 
-// What an analysis reads besides its own document and configuration: the open texts, by path,
-// and the include cache that shares included files on disk between analyses (none: every file
-// is loaded for the analysis alone). Analyses that run one after another while no document
-// changes share one.
+// What an analysis reads besides its own document and configuration: the open texts, by path;
+// the include cache that shares included files on disk between analyses (none: every file is
+// loaded for the analysis alone); and the stamper of files on disk, never null. Analyses that
+// run one after another while no document changes share one. The cache and the stamper are
+// borrowed and must outlive the environment.
 struct AnalysisEnvironment {
     std::shared_ptr<const DocumentOverlay> overlay;
     spice::IncludeCache* include_cache = nullptr;
+    const FileStamper* stamper = nullptr;
 };
 
 // The overlay of the given open documents: each under its file path and that path's canonical
-// form (found when the document was opened), sharing the texts; and the cache to use.
+// form (found when the document was opened), sharing the texts; and the cache and stamper to use.
 [[nodiscard]] AnalysisEnvironment make_analysis_environment(const std::vector<OpenText>& open_texts,
-                                                            spice::IncludeCache* include_cache);
+                                                            spice::IncludeCache* include_cache,
+                                                            const FileStamper& stamper);
 
 // The diagnostics as published: converted against `index`, in order, at most
 // PUBLISHED_DIAGNOSTIC_LIMIT of them, and when problems were left out (`omitted` counts those

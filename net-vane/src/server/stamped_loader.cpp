@@ -2,16 +2,15 @@
 
 #include <utility>
 
-#include "server/file_stamp.hpp"
 #include "spice/includes.hpp"
 
 namespace net_vane {
 
-StampedLoader::StampedLoader(std::shared_ptr<const DocumentOverlay> overlay)
-    : overlay_(std::move(overlay)), texts_(overlay_) {}
+StampedLoader::StampedLoader(std::shared_ptr<const DocumentOverlay> overlay, const FileStamper& stamper)
+    : overlay_(std::move(overlay)), texts_(overlay_), stamper_(stamper) {}
 
-StampedLoader::StampedLoader(DocumentOverlay overlay)
-    : StampedLoader(std::make_shared<const DocumentOverlay>(std::move(overlay))) {}
+StampedLoader::StampedLoader(DocumentOverlay overlay, const FileStamper& stamper)
+    : StampedLoader(std::make_shared<const DocumentOverlay>(std::move(overlay)), stamper) {}
 
 std::optional<std::string> StampedLoader::load(const std::filesystem::path& path) { return texts_.load(path); }
 
@@ -22,7 +21,7 @@ std::optional<spice::FileStamp> StampedLoader::stamp(const std::filesystem::path
     if (!overlay_->empty() && (overlay_->contains(spice::canonical_or_raw(path)) || overlay_->contains(path))) {
         return std::nullopt;
     }
-    return stamp_file(path);
+    return stamper_.stamp(path);
 }
 
 }  // namespace net_vane

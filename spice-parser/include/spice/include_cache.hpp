@@ -2,7 +2,8 @@
 
 // Included files loaded and indexed once and shared by every analysis that reaches them, for
 // as long as some analysis result still holds them and the loader's stamp of the file is the
-// same.
+// same. A racy stamp (see FileStamp) is never trusted: a file stamped so is loaded again at
+// every use, until a stamp that is not racy is taken.
 //
 // Thread safety: one IncludeCache may be used by any number of analyses at once, on different
 // threads. Each member function takes the cache's own lock for one map lookup or insertion,
@@ -59,7 +60,9 @@ public:
     // The file stored under `key` while some analysis result still holds it.
     [[nodiscard]] std::shared_ptr<const IndexedInclude> find(const IncludeCacheKey& key);
     // Stores `indexed` under `key` and gives the copy to use: one stored meanwhile by another
-    // analysis when it is still held, else `indexed`.
+    // analysis when it is still held, else `indexed`. Under a racy stamp the stored copy may
+    // hold an older text of the file, so it is kept only when its text is the same as
+    // `indexed`'s; otherwise `indexed` replaces it.
     [[nodiscard]] std::shared_ptr<const IndexedInclude> insert(const IncludeCacheKey& key,
                                                                std::shared_ptr<const IndexedInclude> indexed);
     // Forgets every file, so that each is loaded again when next reached (a watched-file event:
@@ -91,7 +94,8 @@ public:
     IncludeReader(FileLoader& loader, IncludeCache* cache, const AnalysisOptions& options, bool root_extracted);
 
     // The file at `path` as `section` selects it. The loader's stamp is taken first; a file
-    // cached under the same key is taken as it is, any other is loaded and indexed. `fits`
+    // cached under the same key is taken as it is, unless the stamp is racy; any other is loaded
+    // and indexed. `fits`
     // gets the text's length, cached or loaded, and may refuse it; on a cache miss it first
     // gets the loader's size when the loader can tell it, so that a refused file is not read.
     // Nothing when the loader gives no text or `fits` refuses; a refused text is not indexed.
