@@ -17,8 +17,10 @@
 int main(int argc, char** argv) {
     // The one place SIGPIPE is ignored. A closed pipe must show as a failed write, not end the
     // process silently: `format` reports it, and the server drops the message when a client
-    // closes its end of standard output.
+    // closes its end of standard output. Likewise a write beyond the file-size limit (ulimit
+    // -f) fails with EFBIG instead of ending the process by SIGXFSZ.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 #ifdef __GLIBC__
     // One allocation arena for every thread. An analysis allocates several times its text and
     // frees it all at its end; with an arena per thread, each worker that ever analysed a large
