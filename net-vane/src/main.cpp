@@ -13,8 +13,11 @@
 #include "cli/command_line.hpp"
 #include "server/runtime.hpp"
 #include "spice/internal_failure.hpp"
+#include "support/standard_descriptors.hpp"
 
 int main(int argc, char** argv) {
+    // Before anything opens a file, which would otherwise take a closed standard descriptor.
+    net_vane::fill_closed_standard_descriptors();
     // The one place SIGPIPE is ignored. A closed pipe must show as a failed write, not end the
     // process silently: `format` reports it, and the server drops the message when a client
     // closes its end of standard output. Likewise a write beyond the file-size limit (ulimit
