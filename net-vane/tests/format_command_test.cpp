@@ -239,6 +239,53 @@ TEST_F(FormatCommand, ReportsThatCannotBeWrittenEndWithStatus101) {
     }
 }
 
+// Under a file-size limit far below the output (`ulimit -f 8`: 4 kB in dash, whose unit is
+// 512 bytes, 8 kB in bash), the write past it fails with "File too large" like any failed write,
+// instead of the process being killed by SIGXFSZ.
+TEST_F(FormatCommand, FileSizeLimitFailsTheWriteThatPassesIt) {
+    std::string large;
+    for (int i = 0; i < 1500; ++i) {
+        large += "R" + std::to_string(i) + " in  out 1k ; load\n";
+    }
+    ASSERT_NE(formatted(large), large);
+    ASSERT_GT(formatted(large).size(), 32'000U);
+    struct LimitCase {
+        const char* name;
+        std::string redirection;
+        std::vector<std::string> args;
+        std::string err;
+        int status;
+    };
+    const std::vector<LimitCase> cases{
+        {"--write", "", {"format", "--write", "large.sp"}, "error: large.sp: " + os_error(EFBIG) + "\n", 1},
+        {"printing to a file",
+         " > out.txt",
+         {"format", "large.sp"},
+         "failed printing to stdout: " + os_error(EFBIG) + "\n",
+         101},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        dir.write("large.sp", large);
+        std::vector<std::string> args{"-c", "ulimit -f 8 && exec \"$0\" \"$@\"" + c.redirection, NET_VANE_BINARY};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunOptions options;
+        options.working_directory = dir.path();
+        options.timeout = std::chrono::seconds(10);
+
+        const ProcessResult result = test_support::run_process("/bin/sh", args, options);
+
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(read_file(dir.path() / "large.sp"), large);
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+            EXPECT_FALSE(entry.path().filename().native().starts_with(".large.sp.net-vane.")) << entry.path();
+        }
+    }
+}
+
 // `--write` and files that the caller may not write. The tests run as root, for whom every
 // file is writable, so the program is run as an unprivileged user (uid and gid 65534) through
 // setpriv, on files that user owns in a folder it owns; without setpriv the test is skipped.

@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/temporary_file_signals.hpp"
 #include "support/unique_fd.hpp"
 
 namespace net_vane {
@@ -102,20 +104,35 @@ std::error_code replace_file_content(const fs::path& path, std::string_view cont
     }
 
     std::string temporary = temporary_template(target);
-    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) {
-        return last_error();
+    UniqueFd fd;
+    std::optional<TemporaryFileRegistration> removed_on_signal;
+    {
+        // Held back until the file is registered: a signal in between would leave it behind.
+        const TemporaryFileSignalsBlocked blocked;
+        fd.reset(::mkostemp(temporary.data(), O_CLOEXEC));
+        if (!fd.valid()) {
+            return last_error();
+        }
+        removed_on_signal.emplace(temporary.c_str());
     }
     error = fill_temporary(fd.get(), content, original, writer);
     const std::error_code close_error = fd.close();
     if (!error) {
         error = close_error;
     }
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = last_error();
+    {
+        // Held back from the rename or removal until the file is unregistered, so that a signal
+        // never removes a name that no longer belongs to the file.
+        const TemporaryFileSignalsBlocked blocked;
+        if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) {
+            error = last_error();
+        }
+        if (error) {
+            ::unlink(temporary.c_str());
+        }
+        removed_on_signal.reset();
     }
     if (error) {
-        ::unlink(temporary.c_str());
         return error;
     }
     sync_directory(target.parent_path());
