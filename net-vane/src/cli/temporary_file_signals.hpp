@@ -3,8 +3,9 @@
 // Ctrl-C or a kill during `format --write` must not leave the half-written temporary file
 // beside the file being rewritten. SIGTERM, SIGINT and SIGHUP get a handler that removes the
 // registered temporary file, if there is one, and then ends the process by that signal, as it
-// would have ended without the handler. Only the main thread ever takes these signals: every
-// other thread is made with them blocked.
+// would have ended without the handler. The runtime's workers are made with these signals
+// blocked, so that while the main thread holds them back around the temporary file's creation
+// and its rename, no other thread of `format` can take them.
 
 #include <csignal>
 
