@@ -2,7 +2,9 @@
 
 // The server object: the handlers of the protocol methods that the server serves, over one
 // shared state (the client handle, the document store with the configuration, the debounce
-// scheduler) that debounce tasks reach through a weak handle.
+// scheduler, the memory trimmer) that debounce tasks reach through a weak handle. A close and a
+// stored analysis free memory: each asks the trimmer to give it back once no analysis waits or
+// runs.
 //
 // Locking: the store and the scheduler each have their own lock, and every step takes one of
 // them, does one thing and releases it; neither is held across an analysis, a message to the
@@ -14,6 +16,8 @@
 // current when its turn comes is neither stored nor published, and once a close's empty list
 // is out nothing more of that document is published until it is opened again. Nobody waits for
 // a task while holding it.
+// The trimmer's lock is taken the same way, and a trim is asked for only once the publication
+// lock has been released.
 
 #include <chrono>
 #include <cstdint>
@@ -32,6 +36,7 @@
 #include "server/analysis_run.hpp"
 #include "server/analysis_scheduler.hpp"
 #include "server/document_store.hpp"
+#include "server/memory_trim.hpp"
 #include "server/runtime.hpp"
 #include "server/settings.hpp"
 #include "server/task_handle.hpp"
@@ -46,10 +51,14 @@ inline constexpr std::chrono::milliseconds DEBOUNCE_DELAY{150};
 class Backend final : public lsp::ProtocolHandler {
 public:
     // A new server object: no documents or tasks, dialect hspice, default settings. Debounce
-    // tasks run on `executor`, `debounce` after the last change of their document.
+    // tasks run on `executor`, `debounce` after the last change of their document; `trim` gives
+    // freed memory back, on `executor`, `trim_delay` after the last close or stored analysis.
     Backend(lsp::ProtocolClient client, asio::thread_pool::executor_type executor,
-            std::chrono::steady_clock::duration debounce = DEBOUNCE_DELAY);
-    // Aborts the pending tasks: a task still asleep at the end of serving would never be woken.
+            std::chrono::steady_clock::duration debounce = DEBOUNCE_DELAY,
+            MemoryTrimmer::Trim trim = release_free_memory,
+            std::chrono::steady_clock::duration trim_delay = TRIM_DELAY);
+    // Aborts the pending tasks and the waiting trim: a task still asleep at the end of serving
+    // would never be woken.
     ~Backend() override;
 
     // Protocol handlers.
@@ -78,16 +87,22 @@ public:
     // The state, for tests to look at.
     [[nodiscard]] const DocumentStore& documents() const noexcept { return state_->documents; }
     [[nodiscard]] const AnalysisScheduler& scheduler() const noexcept { return state_->scheduler; }
+    [[nodiscard]] const MemoryTrimmer& trimmer() const noexcept { return state_->trimmer; }
 
 private:
     struct State {
         State(lsp::ProtocolClient client, asio::thread_pool::executor_type executor,
-              std::chrono::steady_clock::duration debounce)
-            : client(std::move(client)), scheduler(std::move(executor), debounce) {}
+              std::chrono::steady_clock::duration debounce, MemoryTrimmer::Trim trim,
+              std::chrono::steady_clock::duration trim_delay)
+            : client(std::move(client)),
+              scheduler(executor, debounce),
+              trimmer(std::move(executor), trim_delay, std::move(trim), [this] { return !scheduler.is_idle(); }) {}
 
         lsp::ProtocolClient client;
         DocumentStore documents;
         AnalysisScheduler scheduler;
+        // After the scheduler that it asks whether the server is busy: it goes first.
+        MemoryTrimmer trimmer;
         std::mutex publication;
         // Included files on disk shared by every analysis; it locks itself.
         spice::IncludeCache include_cache;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 
@@ -132,6 +133,21 @@ TEST(Analysis, ExtractedModeIsLoggedBeforeTheImmediatePublicationOnly) {
     messages = fixture.outbox->messages();
     ASSERT_EQ(messages.size(), 3U);
     EXPECT_TRUE(test_support::is_publication(messages[2])) << "a debounced analysis logs nothing";
+}
+
+// A stored analysis replaces the one before it, and its run freed several times its text: the
+// memory goes back to the system after each one.
+TEST(Analysis, EachStoredAnalysisGivesATrim) {
+    std::atomic<int> trims{0};
+    const auto count_trim = [&trims] { ++trims; };
+    BackendFixture fixture(0ms, count_trim, 0ms);
+    const auto deadline = [] { return std::chrono::steady_clock::now() + 10s; };
+    fixture.open("untitled:a", "R1 a b 1k\n", 1);
+    ASSERT_TRUE(fixture.backend.trimmer().wait_for_trims(1, deadline()));
+    fixture.backend.did_change({{"untitled:a", 2}, {}});
+    ASSERT_TRUE(fixture.outbox->wait_for_count(2));
+    ASSERT_TRUE(fixture.backend.trimmer().wait_for_trims(2, deadline()));
+    EXPECT_EQ(trims, 2);
 }
 
 TEST(Analysis, NavigationRefreshesTheStoredAnalysisWithoutPublishing) {

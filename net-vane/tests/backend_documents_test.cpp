@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "test_support/backend_fixture.hpp"
+#include "test_support/worker_pool.hpp"
 
 namespace net_vane {
 namespace {
@@ -117,6 +119,27 @@ TEST(DidClose, PublishesAnEmptyListWithoutVersionOpenOrNot) {
     EXPECT_FALSE(fixture.document("untitled:a").has_value());
 }
 
+// Closing many documents at once frees much: it goes back to the system in one trim, after the
+// last close.
+TEST(DidClose, ABurstOfClosesGivesOneTrim) {
+    std::atomic<int> trims{0};
+    const auto count_trim = [&trims] { ++trims; };
+    BackendFixture fixture(0ms, count_trim, 0ms);
+    const auto deadline = [] { return std::chrono::steady_clock::now() + 10s; };
+    for (int i = 0; i < 10; ++i) fixture.open("untitled:" + std::to_string(i), "R1 a b 1k\n");
+    // The opens' own trims, however many the timing made of them.
+    ASSERT_TRUE(fixture.backend.trimmer().wait_until_idle(deadline()));
+    const int before = trims;
+    {
+        // No trim can start before the last close.
+        const test_support::HeldWorkers held(fixture.pool, 2);
+        for (int i = 0; i < 10; ++i) fixture.backend.did_close({{"untitled:" + std::to_string(i)}});
+    }
+    ASSERT_TRUE(fixture.backend.trimmer().wait_for_trims(static_cast<std::size_t>(before) + 1, deadline()));
+    ASSERT_TRUE(fixture.backend.trimmer().wait_until_idle(deadline()));
+    EXPECT_EQ(trims, before + 1);
+}
+
 // A debounced analysis stored just before a close must not be published after the close's
 // empty list: the editor would keep the closed document's problems. Ten thousand problems make
 // the publication slow to build, which opens a wide gap between the store step and the send;
@@ -224,6 +247,21 @@ TEST(DidChange, APendingTaskKeepsItsEntryUntilItEndsOrIsCancelled) {
     fixture.backend.shutdown();
     EXPECT_EQ(fixture.backend.scheduler().pending_count(), 0U);
     EXPECT_TRUE(fixture.wait_idle(1s)) << "aborted tasks end without waking";
+}
+
+// A trim holds the allocator for its whole run, so it waits until no analysis is pending.
+TEST(DidChange, NoTrimRunsWhileAnAnalysisIsPending) {
+    std::atomic<int> trims{0};
+    const auto count_trim = [&trims] { ++trims; };
+    BackendFixture fixture(std::chrono::hours(1), count_trim, 1ms);
+    const auto deadline = [] { return std::chrono::steady_clock::now() + 10s; };
+    fixture.backend.did_change({{"untitled:ghost", 4}, {}});
+    fixture.backend.did_close({{"untitled:a"}});
+    ASSERT_TRUE(fixture.backend.trimmer().wait_for_postponements(2, deadline()));
+    EXPECT_EQ(trims, 0);
+    fixture.backend.did_close({{"untitled:ghost"}});  // cancels its analysis
+    ASSERT_TRUE(fixture.backend.trimmer().wait_for_trims(1, deadline()));
+    EXPECT_EQ(trims, 1);
 }
 
 TEST(DidChange, NothingIsPublishedAfterExit) {

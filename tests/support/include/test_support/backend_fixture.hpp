@@ -3,7 +3,7 @@
 // A server object wired to an in-memory connection: every notification it sends is kept, in
 // order, for the test to read; debounce tasks run on a small pool of the test's own, after a
 // delay the test chooses (none by default), and the test waits for them to end instead of
-// sleeping.
+// sleeping. The memory trim is the server's own unless the test gives one of its own.
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <asio/thread_pool.hpp>
@@ -55,14 +56,16 @@ private:
 };
 
 struct BackendFixture {
-    explicit BackendFixture(std::chrono::milliseconds debounce = std::chrono::milliseconds(0))
+    explicit BackendFixture(std::chrono::milliseconds debounce = std::chrono::milliseconds(0),
+                            MemoryTrimmer::Trim trim = release_free_memory,
+                            std::chrono::milliseconds trim_delay = TRIM_DELAY)
         : outbox(std::make_shared<Outbox>()),
           connection(std::make_shared<lsp::Connection>([box = outbox](std::string_view body) {
               box->push(body);
               return true;
           })),
           pool(2),
-          backend(lsp::ProtocolClient(connection), pool.get_executor(), debounce) {
+          backend(lsp::ProtocolClient(connection), pool.get_executor(), debounce, std::move(trim), trim_delay) {
         connection->set_state(lsp::ConnectionState::Initialized);
     }
     BackendFixture(const BackendFixture&) = delete;
