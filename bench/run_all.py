@@ -16,7 +16,10 @@ Figures (MB = 2^20 bytes):
     on 15 MB, the peak memory of 20 MB opened and edited, 11.4 MB of one repeated element line
     (a duplicate warning per line), one didChange of 30,000 edits ("replace all"), a
     configuration change with 100 and with 400 open documents, 8 documents that include one
-    8 MB library, and a root with 8,000 included files and 8,000 unknown models;
+    8 MB library, a root with 8,000 included files and 8,000 unknown models, and 40 distinct
+    2 MB netlists opened, changed once and all closed, twice on one server: the peak with all
+    open and the resident memory 1 s after the closes, and the longest hover round trip in that
+    second (while freed memory is given back) beside the same hovers with nothing pending;
   * ngspice reading the same 20 MB (and 100 MB) netlist in batch mode, one core: the netlist with
     its analysis line removed, so `ngspice -b -n` reads, expands and sets up the circuit and
     then stops, as no simulation is requested.
@@ -275,6 +278,18 @@ def main():
         figures = server_scenario(binary, "includes", "--count", count)
         row("didOpen → diagnostics, real server", "root with %d includes and %d unknown models" % (count, count),
             seconds(float(figures["seconds"])))
+    figures = server_scenario(binary, "memory-return", "--documents", 40, "--megabytes", 2, "--rounds", 2,
+                              "--work-dir", work)
+    size = int(figures["bytes"])
+    after = [int(figures["after%d" % r]) for r in (1, 2)]
+    for r in (1, 2):
+        row("40 documents opened, changed once, all closed: round %d, real server" % r,
+            "40 gen-netlist 2 MB (seeds 1–40)", "", "resident 1 s after closing: %.0f MB" % (after[r - 1] / MB),
+            int(figures["peak%d" % r]), size,
+            "" if r == 1 else "≤ 100 MB resident 1 s after closing, both rounds: %s" % met(max(after) <= 100 * MB))
+    row("hover while the closes' memory is given back, real server", "one small document beside the 40",
+        "longest %s ms in the second after the closes; %s ms with nothing pending" % (
+            figures["hover_after_close_ms"], figures["hover_quiet_ms"]))
 
     if ngspice:
         for mb in (20,) if args.no_ngspice_100 else (20, 100):
