@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Whole-server figures through the real binary over pipes, one scenario per server process.
 
 Each scenario prints one line "SCENARIO key=value ..." with its times in seconds and the server's
@@ -21,17 +21,30 @@ whole (before the client decodes it): what the server takes, not the client's JS
                                   one open and with all N open
   includes         --count N      a root with N included files and N references to unknown
                                   models: didOpen until the diagnostics are published
+  memory-return    --documents N --megabytes M --rounds R [--work-dir DIR]
+                                  N distinct netlists of M MB (gen-netlist --seed 1..N), each
+                                  opened and changed once (to its publication), then all closed
+                                  at once, R rounds on one server: per round the peak resident
+                                  memory with all N open and the resident memory 1 s after the
+                                  closes; and the longest hover round trip on a small open
+                                  document, hovers sent one after another for that second after
+                                  the closes (while freed memory is given back) and for a second
+                                  with nothing pending before them
 
 usage: server_bench.py --binary PATH SCENARIO [options]
 """
 
 import argparse
 import os
+import subprocess
 import sys
 import tempfile
 import time
+from concurrent.futures import ThreadPoolExecutor
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+GENERATOR = os.path.normpath(os.path.join(HERE, "..", "..", "shared", "tools", "gen-netlist"))
+sys.path.insert(0, HERE)
 from latency_bench import Session, is_publication  # noqa: E402
 
 
@@ -58,12 +71,24 @@ class Server(Session):
         ident = self.request("x/sync", {})
         self.wait_for(lambda m: m.get("id") == ident)
 
-    def high_water(self):
+    def status_bytes(self, field):
         with open("/proc/%d/status" % self.proc.pid) as status:
             for line in status:
-                if line.startswith("VmHWM:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1]) * 1024
         return 0
+
+    def high_water(self):
+        return self.status_bytes("VmHWM")
+
+    def reset_high_water(self):
+        """Starts VmHWM again from the present resident size; false where the kernel refuses."""
+        try:
+            with open("/proc/%d/clear_refs" % self.proc.pid, "w") as refs:
+                refs.write("5")
+            return True
+        except OSError:
+            return False
 
     def finish(self):
         """Ends the session; the server's peak resident memory."""
@@ -136,9 +161,13 @@ def repeated_lines(args):
 def replace_all(args):
     lines = ["R%d a b 1k\n" % i for i in range(args.edits)]
     text = "".join(lines)
-    # Every " a " becomes " n ", from the last line up, as an editor sends a "replace all".
-    edits = [{"range": {"start": {"line": i, "character": len("R%d" % i) + 1},
-                        "end": {"line": i, "character": len("R%d" % i) + 2}}, "text": "n"}
+#Every " a " becomes " n ", from the last line up, as an editor sends a "replace all".
+    edits = [{
+    "range" : {
+        "start" : {"line" : i, "character" : len("R%d" % i) + 1},
+        "end" : {"line" : i, "character" : len("R%d" % i) + 2}
+    },
+              "text" : "n"}
              for i in reversed(range(args.edits))]
     server = Server(args.binary)
     uri = "untitled:replace-all"
@@ -215,6 +244,90 @@ def includes(args):
                diagnostics=len(published["params"]["diagnostics"]), peak=server.finish())
 
 
+def generated_netlists(work, count, megabytes):
+    """Netlists of gen-netlist with seeds 1..count, made once and kept in `work`."""
+    def make(seed):
+        path = os.path.join(work, "gen-%g-seed-%d.sp" % (megabytes, seed))
+        if not os.path.exists(path):
+            with open(path + ".part", "wb") as out:
+                subprocess.run([sys.executable, GENERATOR, str(megabytes), "--seed", str(seed)], stdout=out,
+                               check=True)
+            os.replace(path + ".part", path)
+        return path
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        return list(pool.map(make, range(1, count + 1)))
+
+
+def hover_loop(server, uri, position, until):
+    """Hover requests one after another until the time `until`: the longest round trip and how many."""
+    longest, count = 0.0, 0
+    params = {
+    "textDocument" : {"uri" : uri}, "position" : position}
+    while time.monotonic() < until:
+        frame = Server.frame({"jsonrpc": "2.0", "id": server.next_id, "method": "textDocument/hover",
+                              "params": params})
+        ident = server.next_id
+        server.next_id += 1
+        started = time.monotonic()
+        server.send_frame(frame)
+        answer = server.wait_for(lambda m: m.get("id") == ident)
+        assert answer.get("result"), answer
+        longest = max(longest, server.arrived - started)
+        count += 1
+    return longest, count
+
+
+def memory_return(args):
+    with tempfile.TemporaryDirectory() as scratch:
+        work = args.work_dir or scratch
+        os.makedirs(work, exist_ok=True)
+        paths = generated_netlists(work, args.documents, args.megabytes)
+        texts = [read(path) for path in paths]
+        uris = [uri_of(path) for path in paths]
+        server = Server(args.binary)
+#A small document that stays open, for the hovers : on the model name of the element.
+        probe = "untitled:hover-probe"
+        server.open(probe, ".model nch nmos level=54\nM1 d g s b nch w=1u l=0.15u\n")
+        server.publication(probe)
+        position = {"line": 1, "character": 12}
+        figures = {}
+        quiet_longest, quiet_count, busy_longest, busy_count = 0.0, 0, 0.0, 0
+        for round_number in range(1, args.rounds + 1):
+            exact_peak = server.reset_high_water()
+            for uri, text in zip(uris, texts):
+                server.open(uri, text, 1)
+                server.publication(uri, 1)
+            for uri in uris:
+                server.notify("textDocument/didChange", one_char_change(uri, 2))
+                server.publication(uri, 2)
+            figures["peak%d" % round_number] = server.high_water()
+#Nothing pending : what freeing the changes' memory asked for has run by now.
+            time.sleep(1.5)
+            longest, count = hover_loop(server, probe, position, time.monotonic() + 1.0)
+            quiet_longest, quiet_count = max(quiet_longest, longest), quiet_count + count
+            closes = b"".join(Server.frame({"jsonrpc": "2.0", "method": "textDocument/didClose",
+                                            "params": {"textDocument": {"uri": uri}}}) for uri in uris)
+            server.send_frame(closes)
+            closed_at = time.monotonic()
+#The hovers start once every close has been handled(each one publishes an empty
+#list), so that they wait for nothing but what follows the closes.
+            left = set(uris)
+            while left:
+                left.discard(server.wait_for(lambda m: is_publication(m) and "version" not in m["params"])
+                             ["params"]["uri"])
+            longest, count = hover_loop(server, probe, position, closed_at + 1.0)
+            busy_longest, busy_count = max(busy_longest, longest), busy_count + count
+            time.sleep(max(0.0, closed_at + 1.0 - time.monotonic()))
+            figures["after%d" % round_number] = server.status_bytes("VmRSS")
+#Where VmHWM cannot be started again, a round 's peak is the process' s so far.
+            figures["peak%d_of_round" % round_number] = "yes" if exact_peak else "no"
+        server.sync()
+        report("memory-return", documents=args.documents, megabytes=args.megabytes, rounds=args.rounds,
+               bytes=sum(len(text.encode()) for text in texts), **figures,
+               hover_after_close_ms="%.1f" % (busy_longest * 1000), hovers_after_close=busy_count,
+               hover_quiet_ms="%.1f" % (quiet_longest * 1000), hovers_quiet=quiet_count, peak=server.finish())
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
@@ -228,10 +341,15 @@ def main():
     shared.add_argument("--documents", type=int, default=8)
     shared.add_argument("--library", required=True)
     sub.add_parser("includes").add_argument("--count", type=int, default=8000)
+    returned = sub.add_parser("memory-return")
+    returned.add_argument("--documents", type=int, default=40)
+    returned.add_argument("--megabytes", type=float, default=2)
+    returned.add_argument("--rounds", type=int, default=2)
+    returned.add_argument("--work-dir", help="keep the generated netlists here (default: a temporary folder)")
     args = parser.parse_args()
     {"document-symbol": document_symbol, "open-edit": open_edit, "repeated-lines": repeated_lines,
      "replace-all": replace_all, "configuration": configuration, "shared-library": shared_library,
-     "includes": includes}[args.scenario](args)
+     "includes": includes, "memory-return": memory_return}[args.scenario](args)
     return 0
 
 

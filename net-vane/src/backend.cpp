@@ -24,11 +24,13 @@ std::string text_of(spice::Dialect dialect) { return std::string(spice::dialect_
 
 }  // namespace
 
-Backend::Backend(lsp::ProtocolClient client, asio::thread_pool::executor_type executor,
-                 std::chrono::steady_clock::duration debounce, FileStamper stamper)
-    : state_(std::make_shared<State>(std::move(client), std::move(executor), debounce, std::move(stamper))) {}
+Backend::Backend(lsp::ProtocolClient client, asio::thread_pool::executor_type executor, BackendOptions options)
+    : state_(std::make_shared<State>(std::move(client), std::move(executor), std::move(options))) {}
 
-Backend::~Backend() { state_->scheduler.cancel_all(); }
+Backend::~Backend() {
+    state_->scheduler.cancel_all();
+    state_->trimmer.cancel();
+}
 
 std::shared_ptr<lsp::ProtocolHandler> make_backend_handler(lsp::ProtocolClient client, Runtime& runtime) {
     return std::make_shared<Backend>(std::move(client), runtime.pool().get_executor());
@@ -64,7 +66,10 @@ void Backend::initialized(const lsp::InitializedParams&) {
     state_->client.log_message(lsp::MessageType::Info, "net-vane ready (dialect=" + text_of(current_dialect()) + ")");
 }
 
-void Backend::shutdown() { state_->scheduler.cancel_all(); }
+void Backend::shutdown() {
+    state_->scheduler.cancel_all();
+    state_->trimmer.cancel();
+}
 
 void Backend::did_change_configuration(const lsp::DidChangeConfigurationParams& params) {
     if (!params.settings.is_object()) return;

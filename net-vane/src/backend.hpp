@@ -2,7 +2,9 @@
 
 // The server object: the handlers of the protocol methods that the server serves, over one
 // shared state (the client handle, the document store with the configuration, the debounce
-// scheduler) that debounce tasks reach through a weak handle.
+// scheduler, the memory trimmer) that debounce tasks reach through a weak handle. A close and a
+// stored analysis free memory: each asks the trimmer to give it back once no analysis waits or
+// runs.
 //
 // Locking: the store and the scheduler each have their own lock, and every step takes one of
 // them, does one thing and releases it; neither is held across an analysis, a message to the
@@ -14,6 +16,8 @@
 // current when its turn comes is neither stored nor published, and once a close's empty list
 // is out nothing more of that document is published until it is opened again. Nobody waits for
 // a task while holding it.
+// The trimmer's lock is taken the same way, and a trim is asked for only once the publication
+// lock has been released.
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +37,7 @@
 #include "server/analysis_scheduler.hpp"
 #include "server/document_store.hpp"
 #include "server/file_stamp.hpp"
+#include "server/memory_trim.hpp"
 #include "server/runtime.hpp"
 #include "server/settings.hpp"
 #include "server/task_handle.hpp"
@@ -44,14 +49,24 @@ namespace net_vane {
 // How long a document must stay unchanged before its debounced analysis starts.
 inline constexpr std::chrono::milliseconds DEBOUNCE_DELAY{150};
 
+// How a server object runs; the server's own values unless a test puts in its own. Debounce
+// tasks start `debounce` after the last change of their document; files on disk are stamped by
+// `stamper`; `trim` gives freed memory back, `trim_delay` after the last close or stored
+// analysis. Both kinds of task run on the server object's executor.
+struct BackendOptions {
+    std::chrono::steady_clock::duration debounce = DEBOUNCE_DELAY;
+    FileStamper stamper{};
+    MemoryTrimmer::Trim trim = release_free_memory;
+    std::chrono::steady_clock::duration trim_delay = TRIM_DELAY;
+};
+
 class Backend final : public lsp::ProtocolHandler {
 public:
-    // A new server object: no documents or tasks, dialect hspice, default settings. Debounce
-    // tasks run on `executor`, `debounce` after the last change of their document. Files on
-    // disk are stamped by `stamper`.
-    Backend(lsp::ProtocolClient client, asio::thread_pool::executor_type executor,
-            std::chrono::steady_clock::duration debounce = DEBOUNCE_DELAY, FileStamper stamper = {});
-    // Aborts the pending tasks: a task still asleep at the end of serving would never be woken.
+    // A new server object: no documents or tasks, dialect hspice, default settings, running as
+    // `options` say.
+    Backend(lsp::ProtocolClient client, asio::thread_pool::executor_type executor, BackendOptions options = {});
+    // Aborts the pending tasks and the waiting trim: a task still asleep at the end of serving
+    // would never be woken.
     ~Backend() override;
 
     // Protocol handlers.
@@ -80,12 +95,16 @@ public:
     // The state, for tests to look at.
     [[nodiscard]] const DocumentStore& documents() const noexcept { return state_->documents; }
     [[nodiscard]] const AnalysisScheduler& scheduler() const noexcept { return state_->scheduler; }
+    [[nodiscard]] const MemoryTrimmer& trimmer() const noexcept { return state_->trimmer; }
 
 private:
     struct State {
-        State(lsp::ProtocolClient client, asio::thread_pool::executor_type executor,
-              std::chrono::steady_clock::duration debounce, FileStamper stamper)
-            : client(std::move(client)), scheduler(std::move(executor), debounce), stamper(std::move(stamper)) {}
+        State(lsp::ProtocolClient client, asio::thread_pool::executor_type executor, BackendOptions options)
+            : client(std::move(client)),
+              scheduler(executor, options.debounce),
+              trimmer(std::move(executor), options.trim_delay, std::move(options.trim),
+                      [this] { return !scheduler.is_idle(); }),
+              stamper(std::move(options.stamper)) {}
 
         // What an analysis started now reads besides its own document.
         [[nodiscard]] AnalysisEnvironment analysis_environment() {
@@ -95,6 +114,8 @@ private:
         lsp::ProtocolClient client;
         DocumentStore documents;
         AnalysisScheduler scheduler;
+        // After the scheduler that it asks whether the server is busy: it goes first.
+        MemoryTrimmer trimmer;
         std::mutex publication;
         // Included files on disk shared by every analysis; it locks itself.
         spice::IncludeCache include_cache;

@@ -12,17 +12,22 @@ namespace net_vane {
 
 bool Backend::store(State& state, const AnalysisSource& source, AnalysisRun run, Announce announce) {
     const std::string& uri = source.uri;
-    const std::scoped_lock lock(state.publication);
-    if (!state.documents.store_if_current(uri, std::move(run.analysis))) return false;
-    if (announce == Announce::Nothing) return true;
-    if (announce == Announce::ModeAndDiagnostics && run.extracted) {
-        state.client.log_message(lsp::MessageType::Info,
-                                 "extracted analysis mode for " + uri + " (" +
-                                     std::to_string(source.text->view().size()) + " bytes, threshold " +
-                                     std::to_string(source.configuration->settings.extracted_byte_threshold) +
-                                     ") \xE2\x80\x94 instance indexing disabled");
+    {
+        const std::scoped_lock lock(state.publication);
+        if (!state.documents.store_if_current(uri, std::move(run.analysis))) return false;
+        if (announce == Announce::ModeAndDiagnostics && run.extracted) {
+            state.client.log_message(lsp::MessageType::Info,
+                                     "extracted analysis mode for " + uri + " (" +
+                                         std::to_string(source.text->view().size()) + " bytes, threshold " +
+                                         std::to_string(source.configuration->settings.extracted_byte_threshold) +
+                                         ") \xE2\x80\x94 instance indexing disabled");
+        }
+        if (announce != Announce::Nothing) {
+            state.client.publish_diagnostics(uri, std::move(run.diagnostics), source.version);
+        }
     }
-    state.client.publish_diagnostics(uri, std::move(run.diagnostics), source.version);
+    // The analysis replaced, and what this one freed while it ran, can go back to the system.
+    state.trimmer.request();
     return true;
 }
 

@@ -20,12 +20,16 @@ void Backend::did_close(const lsp::DidCloseTextDocumentParams& params) {
     const std::string& uri = params.text_document.uri;
     // Cancelling never waits for the task: one that is already storing goes on.
     state_->scheduler.cancel(uri);
-    // Closing and clearing are one step under the publication lock, as storing and publishing
-    // are: an analysis stored before the close is published before the empty list, and one
-    // that comes after finds the document closed and publishes nothing.
-    const std::scoped_lock lock(state_->publication);
-    state_->documents.close(uri);
-    state_->client.publish_diagnostics(uri, {}, std::nullopt);
+    {
+        // Closing and clearing are one step under the publication lock, as storing and
+        // publishing are: an analysis stored before the close is published before the empty
+        // list, and one that comes after finds the document closed and publishes nothing.
+        const std::scoped_lock lock(state_->publication);
+        state_->documents.close(uri);
+        state_->client.publish_diagnostics(uri, {}, std::nullopt);
+    }
+    // What the close freed goes back to the system once the server is quiet.
+    state_->trimmer.request();
 }
 
 void Backend::did_change_watched_files(const lsp::DidChangeWatchedFilesParams&) {

@@ -135,6 +135,21 @@ TEST(Analysis, ExtractedModeIsLoggedBeforeTheImmediatePublicationOnly) {
     EXPECT_TRUE(test_support::is_publication(messages[2])) << "a debounced analysis logs nothing";
 }
 
+// A stored analysis replaces the one before it, and its run freed several times its text: the
+// memory goes back to the system after each one.
+TEST(Analysis, EachStoredAnalysisGivesATrim) {
+    std::atomic<int> trims{0};
+    const auto count_trim = [&trims] { ++trims; };
+    BackendFixture fixture({.debounce = 0ms, .trim = count_trim, .trim_delay = 0ms});
+    const auto deadline = [] { return std::chrono::steady_clock::now() + 10s; };
+    fixture.open("untitled:a", "R1 a b 1k\n", 1);
+    ASSERT_TRUE(fixture.backend.trimmer().wait_for_trims(1, deadline()));
+    fixture.backend.did_change({{"untitled:a", 2}, {}});
+    ASSERT_TRUE(fixture.outbox->wait_for_count(2));
+    ASSERT_TRUE(fixture.backend.trimmer().wait_for_trims(2, deadline()));
+    EXPECT_EQ(trims, 2);
+}
+
 TEST(Analysis, NavigationRefreshesTheStoredAnalysisWithoutPublishing) {
     const test_support::TempDir dir;
     dir.write("inc.sp", "* one\n");
@@ -183,7 +198,7 @@ TEST(Analysis, ARewriteThatKeepsTheStampIsSeenOnlyWhileTheStampIsRacy) {
                                return stamp;
                            },
                            [&] { return now.load(); }};
-        BackendFixture fixture(0ms, std::move(coarse));
+        BackendFixture fixture({.debounce = 0ms, .stamper = std::move(coarse)});
         const std::string uri = test_support::uri_of(dir.path() / "top.sp");
         fixture.open(uri, ".include lib.sp\nM1 d g s b m2\n", 1);
         ASSERT_EQ(test_support::codes(last_publication(fixture)), std::vector<std::string>{"spice/unknown-model"});

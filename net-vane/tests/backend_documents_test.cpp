@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "test_support/backend_fixture.hpp"
+#include "test_support/worker_pool.hpp"
 
 namespace net_vane {
 namespace {
@@ -117,6 +119,27 @@ TEST(DidClose, PublishesAnEmptyListWithoutVersionOpenOrNot) {
     EXPECT_FALSE(fixture.document("untitled:a").has_value());
 }
 
+// Closing many documents at once frees much: it goes back to the system in one trim, after the
+// last close.
+TEST(DidClose, ABurstOfClosesGivesOneTrim) {
+    std::atomic<int> trims{0};
+    const auto count_trim = [&trims] { ++trims; };
+    BackendFixture fixture({.debounce = 0ms, .trim = count_trim, .trim_delay = 0ms});
+    const auto deadline = [] { return std::chrono::steady_clock::now() + 10s; };
+    for (int i = 0; i < 10; ++i) fixture.open("untitled:" + std::to_string(i), "R1 a b 1k\n");
+    // The opens' own trims, however many the timing made of them.
+    ASSERT_TRUE(fixture.backend.trimmer().wait_until_idle(deadline()));
+    const int before = trims;
+    {
+        // No trim can start before the last close.
+        const test_support::HeldWorkers held(fixture.pool, 2);
+        for (int i = 0; i < 10; ++i) fixture.backend.did_close({{"untitled:" + std::to_string(i)}});
+    }
+    ASSERT_TRUE(fixture.backend.trimmer().wait_for_trims(static_cast<std::size_t>(before) + 1, deadline()));
+    ASSERT_TRUE(fixture.backend.trimmer().wait_until_idle(deadline()));
+    EXPECT_EQ(trims, before + 1);
+}
+
 // A debounced analysis stored just before a close must not be published after the close's
 // empty list: the editor would keep the closed document's problems. Ten thousand problems make
 // the publication slow to build, which opens a wide gap between the store step and the send;
@@ -147,7 +170,7 @@ TEST(DidClose, AnAnalysisStoredJustBeforeTheCloseIsNeverPublishedAfterIt) {
 // measured from the last change of a burst and not from the first. The others wait for the
 // scheduler instead.
 TEST(DidChange, TwoQuickChangesGiveOnePublicationWithTheLastVersion) {
-    BackendFixture fixture(DEBOUNCE_DELAY);
+    BackendFixture fixture({.debounce = DEBOUNCE_DELAY});
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     fixture.backend.did_change({{"untitled:a", 2}, {edit(1, 0, 1, 0, "R1 c d 1k\n")}});
     // A third of the delay: were it measured from the first change, the publication would
@@ -190,7 +213,7 @@ TEST(DidChange, StoresTheNewAnalysisAfterTheDelay) {
 }
 
 TEST(DidChange, CloseDuringTheDelayPublishesOnlyTheEmptyList) {
-    BackendFixture fixture(DEBOUNCE_DELAY);
+    BackendFixture fixture({.debounce = DEBOUNCE_DELAY});
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     fixture.backend.did_change({{"untitled:a", 2}, {whole("R1 a b 1k\nR1 a b 1k\n")}});
     fixture.backend.did_close({{"untitled:a"}});
@@ -214,7 +237,7 @@ TEST(DidChange, ChangesOfUnopenedDocumentsLeaveNoEntryOnceTheirTasksEnd) {
 }
 
 TEST(DidChange, APendingTaskKeepsItsEntryUntilItEndsOrIsCancelled) {
-    BackendFixture fixture(std::chrono::hours(1));
+    BackendFixture fixture({.debounce = std::chrono::hours(1)});
     fixture.backend.did_change({{"untitled:ghost", 4}, {whole("R1 a b\n")}});
     fixture.backend.did_change({{"untitled:other", 4}, {}});
     EXPECT_TRUE(fixture.backend.scheduler().has_pending("untitled:ghost"));
@@ -226,8 +249,23 @@ TEST(DidChange, APendingTaskKeepsItsEntryUntilItEndsOrIsCancelled) {
     EXPECT_TRUE(fixture.wait_idle(1s)) << "aborted tasks end without waking";
 }
 
+// A trim holds the allocator for its whole run, so it waits until no analysis is pending.
+TEST(DidChange, NoTrimRunsWhileAnAnalysisIsPending) {
+    std::atomic<int> trims{0};
+    const auto count_trim = [&trims] { ++trims; };
+    BackendFixture fixture({.debounce = std::chrono::hours(1), .trim = count_trim, .trim_delay = 1ms});
+    const auto deadline = [] { return std::chrono::steady_clock::now() + 10s; };
+    fixture.backend.did_change({{"untitled:ghost", 4}, {}});
+    fixture.backend.did_close({{"untitled:a"}});
+    ASSERT_TRUE(fixture.backend.trimmer().wait_for_postponements(2, deadline()));
+    EXPECT_EQ(trims, 0);
+    fixture.backend.did_close({{"untitled:ghost"}});  // cancels its analysis
+    ASSERT_TRUE(fixture.backend.trimmer().wait_for_trims(1, deadline()));
+    EXPECT_EQ(trims, 1);
+}
+
 TEST(DidChange, NothingIsPublishedAfterExit) {
-    BackendFixture fixture(DEBOUNCE_DELAY);
+    BackendFixture fixture({.debounce = DEBOUNCE_DELAY});
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     ASSERT_EQ(fixture.outbox->size(), 1U);
     fixture.backend.did_change({{"untitled:a", 2}, {}});

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "test_support/backend_fixture.hpp"
+#include "test_support/worker_pool.hpp"
 
 namespace net_vane {
 namespace {
@@ -107,7 +109,7 @@ TEST(Initialized, LogsReadyWithTheDialectSettingValue) {
 }
 
 TEST(Shutdown, AbortsEveryPendingTaskAndKeepsTheDocuments) {
-    BackendFixture fixture(DEBOUNCE_DELAY);
+    BackendFixture fixture({.debounce = DEBOUNCE_DELAY});
     fixture.open("untitled:a", "R1 a b 1k\n", 1);
     fixture.open("untitled:b", "R2 a b 1k\n", 1);
     ASSERT_TRUE(fixture.outbox->wait_for_count(2));
@@ -124,6 +126,36 @@ TEST(Shutdown, AbortsEveryPendingTaskAndKeepsTheDocuments) {
     EXPECT_TRUE(fixture.document("untitled:a").has_value());
     fixture.backend.shutdown();  // nothing pending: harmless
 }
+
+// A trim waiting for its time is dropped by shutdown and by the end of the server object: a
+// timer left running would hold up the join of the pool. The server lives on its own pool here,
+// so that it can end before the pool is joined.
+class DroppedTrim : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DroppedTrim, NeverRunsNorHoldsThePool) {
+    const bool shut_down = GetParam();
+    asio::thread_pool pool(1);
+    std::atomic<int> trims{0};
+    std::optional<Backend> backend;
+    const auto count_trim = [&trims] { ++trims; };
+    const auto discard = [](std::string_view) { return true; };
+    backend.emplace(lsp::ProtocolClient(std::make_shared<lsp::Connection>(discard)), pool.get_executor(),
+                    BackendOptions{.debounce = 0ms, .trim = count_trim, .trim_delay = std::chrono::hours(1)});
+    backend->did_open({lsp::TextDocumentItem{"untitled:a", "spice", 1, "R1 a b 1k\n"}});
+    ASSERT_TRUE(backend->trimmer().has_pending());
+    if (shut_down) {
+        backend->shutdown();
+    } else {
+        backend.reset();
+    }
+    EXPECT_TRUE(test_support::joins_within(pool, 10s));
+    EXPECT_EQ(trims, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DroppedTrim, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "shutdown" : "destroyed");
+                         });
 
 struct ConfigStep {
     const char* settings;  // the "settings" member of the notification

@@ -115,6 +115,11 @@ std::size_t AnalysisScheduler::pending_count() const {
     return table_->entries.size();
 }
 
+bool AnalysisScheduler::is_idle() const {
+    const std::scoped_lock lock(table_->mutex);
+    return table_->running == 0;
+}
+
 bool AnalysisScheduler::wait_until_idle(std::chrono::steady_clock::time_point deadline) const {
     std::unique_lock lock(table_->mutex);
     return table_->changed.wait_until(lock, deadline, [this] { return table_->running == 0; });

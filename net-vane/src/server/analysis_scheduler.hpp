@@ -44,6 +44,9 @@ public:
 
     [[nodiscard]] bool has_pending(std::string_view uri) const;
     [[nodiscard]] std::size_t pending_count() const;
+    // True when every task started so far has ended, cancelled ones included: no analysis waits
+    // for its delay or runs.
+    [[nodiscard]] bool is_idle() const;
     // Waits until every task started so far has ended (cancelled ones included); false when
     // the deadline passes first. For tests, which must not guess at delays with sleeps.
     bool wait_until_idle(std::chrono::steady_clock::time_point deadline) const;

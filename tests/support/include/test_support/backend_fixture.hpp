@@ -3,8 +3,8 @@
 // A server object wired to an in-memory connection: every notification it sends is kept, in
 // order, for the test to read; debounce tasks run on a small pool of the test's own, after a
 // delay the test chooses (none by default), and the test waits for them to end instead of
-// sleeping. Files on disk are stamped as the server stamps them, unless the test gives a
-// stamper of its own.
+// sleeping. Files on disk are stamped and the memory trim is made as the server does, unless
+// the test puts in its own.
 
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <asio/thread_pool.hpp>
@@ -56,14 +57,14 @@ private:
 };
 
 struct BackendFixture {
-    explicit BackendFixture(std::chrono::milliseconds debounce = std::chrono::milliseconds(0), FileStamper stamper = {})
+    explicit BackendFixture(BackendOptions options = {.debounce = std::chrono::milliseconds(0)})
         : outbox(std::make_shared<Outbox>()),
           connection(std::make_shared<lsp::Connection>([box = outbox](std::string_view body) {
               box->push(body);
               return true;
           })),
           pool(2),
-          backend(lsp::ProtocolClient(connection), pool.get_executor(), debounce, std::move(stamper)) {
+          backend(lsp::ProtocolClient(connection), pool.get_executor(), std::move(options)) {
         connection->set_state(lsp::ConnectionState::Initialized);
     }
     BackendFixture(const BackendFixture&) = delete;
