@@ -12,25 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include "test_support/worker_pool.hpp"
+
 namespace net_vane {
 namespace {
 
 using namespace std::chrono_literals;
 
 // Waits until the pool has run out of work: every task's timer has fired or been cancelled and
-// its body has run or been dropped, so every handle must say finished. When that takes longer
-// than `limit`, the pool is stopped so that the test ends, and the answer is false.
-bool drains_within(asio::thread_pool& pool, std::chrono::steady_clock::duration limit = 10s) {
-    std::binary_semaphore drained{0};
-    std::thread joiner([&] {
-        pool.join();
-        drained.release();
-    });
-    const bool in_time = drained.try_acquire_for(limit);
-    if (!in_time) pool.stop();
-    joiner.join();
-    return in_time;
-}
+// its body has run or been dropped, so every handle must say finished.
+bool drains_within(asio::thread_pool& pool) { return test_support::joins_within(pool, 10s); }
 
 // Runs on the pool's only worker after everything posted before it, so a task spawned before
 // has armed its timer by the time this returns.
