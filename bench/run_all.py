@@ -1,28 +1,25 @@
-#!/ usr / bin / env python3
-""
-        "Runs every whole-program benchmark and prints one Markdown table (bench/run-all.sh builds first).
+#!/usr/bin/env python3
+"""Runs every whole-program benchmark and prints one Markdown table (bench/run-all.sh builds first).
 
-        bench /
-        run_all.py-- build -
-    dir DIR[--core 0][--runs 3][--no - ngspice - 100][--work - dir DIR]
+    bench/run_all.py --build-dir DIR [--core 0] [--runs 3] [--no-ngspice-100] [--work-dir DIR]
 
-    Figures(MB = 2 ^ 20 bytes)
-    : * `net - vane format` beside `wc - l` on one 100 MB file made by repeating the corpus's UTF-8 netlists,
-one core(taskset), best wall time of-- runs;
-*analyze_document(bench / analyze_file_bench) on 1, 20 and 100 MB netlists from gen - netlist, one core,
-    with the server's default options (extracted analysis from 16 MB on), and the 20 MB one once more in full mode;
-*didOpen->diagnostics and one - character didChange->diagnostics on 20 MB through the real server over
-                                pipes(bench / latency_bench.py; the change includes the 150 ms debounce);
-*hover and definition p50 / p99 on 20 MB through the real server(bench / requests_bench);
-*the server's own scenarios (bench/server_bench.py, one server process each): documentSymbol on 15 MB,
-    the peak memory of 20 MB opened and edited,
-    11.4 MB of one repeated element line(a duplicate warning per line), one didChange of 30,
-    000 edits("replace all"), a configuration change with 100 and with 400 open documents,
-    8 documents that include one 8 MB library, a root with 8, 000 included files and 8, 000 unknown models,
-    and40 distinct 2 MB netlists opened, changed once and all closed,
-    twice on one server : the peak with all open and the resident memory 1 s after the closes,
-                          and the longest hover round trip in that
-                          second(while freed memory is given back) beside the same hovers with nothing pending;
+Figures (MB = 2^20 bytes):
+  * `net-vane format` beside `wc -l` on one 100 MB file made by repeating the corpus's UTF-8
+    netlists, one core (taskset), best wall time of --runs;
+  * analyze_document (bench/analyze_file_bench) on 1, 20 and 100 MB netlists from gen-netlist,
+    one core, with the server's default options (extracted analysis from 16 MB on), and the
+    20 MB one once more in full mode;
+  * didOpen -> diagnostics and one-character didChange -> diagnostics on 20 MB through the real
+    server over pipes (bench/latency_bench.py; the change includes the 150 ms debounce);
+  * hover and definition p50/p99 on 20 MB through the real server (bench/requests_bench);
+  * the server's own scenarios (bench/server_bench.py, one server process each): documentSymbol
+    on 15 MB, the peak memory of 20 MB opened and edited, 11.4 MB of one repeated element line
+    (a duplicate warning per line), one didChange of 30,000 edits ("replace all"), a
+    configuration change with 100 and with 400 open documents, 8 documents that include one
+    8 MB library, a root with 8,000 included files and 8,000 unknown models, and 40 distinct
+    2 MB netlists opened, changed once and all closed, twice on one server: the peak with all
+    open and the resident memory 1 s after the closes, and the longest hover round trip in that
+    second (while freed memory is given back) beside the same hovers with nothing pending;
   * ngspice reading the same 20 MB (and 100 MB) netlist in batch mode, one core: the netlist with
     its analysis line removed, so `ngspice -b -n` reads, expands and sets up the circuit and
     then stops, as no simulation is requested.
@@ -158,7 +155,7 @@ def server_scenario(binary, *arguments):
     if status != 0:
         sys.exit("server_bench.py %s failed:\n%s" % (arguments[0], result.output[-2000:]))
     line = [l for l in result.output.splitlines() if l.startswith(arguments[0] + " ")][-1]
-#A value may hold spaces(a quoted message) : each one runs up to the next " key=".
+    # A value may hold spaces (a quoted message): each one runs up to the next " key=".
     return dict(re.findall(r"(\w[\w-]*)=(.*?)(?= \w[\w-]*=|$)", line[len(arguments[0]) + 1:]))
 
 

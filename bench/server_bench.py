@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Whole-server figures through the real binary over pipes, one scenario per server process.
 
 Each scenario prints one line "SCENARIO key=value ..." with its times in seconds and the server's
@@ -161,13 +161,9 @@ def repeated_lines(args):
 def replace_all(args):
     lines = ["R%d a b 1k\n" % i for i in range(args.edits)]
     text = "".join(lines)
-#Every " a " becomes " n ", from the last line up, as an editor sends a "replace all".
-    edits = [{
-    "range" : {
-        "start" : {"line" : i, "character" : len("R%d" % i) + 1},
-        "end" : {"line" : i, "character" : len("R%d" % i) + 2}
-    },
-              "text" : "n"}
+    # Every " a " becomes " n ", from the last line up, as an editor sends a "replace all".
+    edits = [{"range": {"start": {"line": i, "character": len("R%d" % i) + 1},
+                        "end": {"line": i, "character": len("R%d" % i) + 2}}, "text": "n"}
              for i in reversed(range(args.edits))]
     server = Server(args.binary)
     uri = "untitled:replace-all"
@@ -261,8 +257,7 @@ def generated_netlists(work, count, megabytes):
 def hover_loop(server, uri, position, until):
     """Hover requests one after another until the time `until`: the longest round trip and how many."""
     longest, count = 0.0, 0
-    params = {
-    "textDocument" : {"uri" : uri}, "position" : position}
+    params = {"textDocument": {"uri": uri}, "position": position}
     while time.monotonic() < until:
         frame = Server.frame({"jsonrpc": "2.0", "id": server.next_id, "method": "textDocument/hover",
                               "params": params})
@@ -285,7 +280,7 @@ def memory_return(args):
         texts = [read(path) for path in paths]
         uris = [uri_of(path) for path in paths]
         server = Server(args.binary)
-#A small document that stays open, for the hovers : on the model name of the element.
+        # A small document that stays open, for the hovers: on the model name of the element.
         probe = "untitled:hover-probe"
         server.open(probe, ".model nch nmos level=54\nM1 d g s b nch w=1u l=0.15u\n")
         server.publication(probe)
@@ -301,7 +296,7 @@ def memory_return(args):
                 server.notify("textDocument/didChange", one_char_change(uri, 2))
                 server.publication(uri, 2)
             figures["peak%d" % round_number] = server.high_water()
-#Nothing pending : what freeing the changes' memory asked for has run by now.
+            # Nothing pending: what freeing the changes' memory asked for has run by now.
             time.sleep(1.5)
             longest, count = hover_loop(server, probe, position, time.monotonic() + 1.0)
             quiet_longest, quiet_count = max(quiet_longest, longest), quiet_count + count
@@ -309,8 +304,8 @@ def memory_return(args):
                                             "params": {"textDocument": {"uri": uri}}}) for uri in uris)
             server.send_frame(closes)
             closed_at = time.monotonic()
-#The hovers start once every close has been handled(each one publishes an empty
-#list), so that they wait for nothing but what follows the closes.
+            # The hovers start once every close has been handled (each one publishes an empty
+            # list), so that they wait for nothing but what follows the closes.
             left = set(uris)
             while left:
                 left.discard(server.wait_for(lambda m: is_publication(m) and "version" not in m["params"])
@@ -319,7 +314,7 @@ def memory_return(args):
             busy_longest, busy_count = max(busy_longest, longest), busy_count + count
             time.sleep(max(0.0, closed_at + 1.0 - time.monotonic()))
             figures["after%d" % round_number] = server.status_bytes("VmRSS")
-#Where VmHWM cannot be started again, a round 's peak is the process' s so far.
+            # Where VmHWM cannot be started again, a round's peak is the process's so far.
             figures["peak%d_of_round" % round_number] = "yes" if exact_peak else "no"
         server.sync()
         report("memory-return", documents=args.documents, megabytes=args.megabytes, rounds=args.rounds,
