@@ -26,11 +26,11 @@ struct MemoryTrimmer::Core : std::enable_shared_from_this<Core> {
          BusyProbe busy)
         : executor(std::move(executor)), delay(delay), trim(std::move(trim)), busy(std::move(busy)) {}
 
-    // Under the lock, with no trim waiting: one waits from now on. Its task holds only a weak
-    // handle, so a trimmer that has gone ends it at once.
-    void arm() {
+    // Under the lock: a trim waits `wait` from now on, in place of any that waited. Its task
+    // holds only a weak handle, so a trimmer that has gone ends it at once.
+    void arm(std::chrono::steady_clock::duration wait) {
         const std::uint64_t id = ++generation;
-        pending = TaskHandle::spawn_after(executor, delay, [core = weak_from_this(), id](const TaskControl& control) {
+        pending = TaskHandle::spawn_after(executor, wait, [core = weak_from_this(), id](const TaskControl& control) {
             if (control.stop_requested()) return;
             if (const std::shared_ptr<Core> alive = core.lock()) alive->wake(id);
         });
@@ -42,6 +42,12 @@ struct MemoryTrimmer::Core : std::enable_shared_from_this<Core> {
         {
             const std::scoped_lock lock(mutex);
             if (closed || id != generation) return;
+            // Asked for again while it waited: one delay from that request.
+            const auto since_request = std::chrono::steady_clock::now() - last_request;
+            if (since_request < delay) {
+                arm(delay - since_request);  // replaces this task's own handle: nothing to abort
+                return;
+            }
             ++calls;
         }
         bool busy_now = true;
@@ -58,7 +64,7 @@ struct MemoryTrimmer::Core : std::enable_shared_from_this<Core> {
             if (closed || id != generation) return;
             if (busy_now || trimming) {
                 ++postponements;
-                arm();  // replaces this task's own handle: nothing to abort
+                arm(delay);  // replaces this task's own handle: nothing to abort
                 return;
             }
             pending.reset();
@@ -86,6 +92,7 @@ struct MemoryTrimmer::Core : std::enable_shared_from_this<Core> {
     mutable std::condition_variable changed;  // a call of the owner's functions ended
     std::optional<TaskHandle> pending;        // the waiting trim
     std::uint64_t generation = 0;             // of the waiting trim: a task of an older one does nothing
+    std::chrono::steady_clock::time_point last_request;
     std::size_t calls = 0;                    // calls of `busy` or `trim` in progress
     bool trimming = false;
     bool closed = false;  // the trimmer has gone: nothing is called any more
@@ -110,14 +117,12 @@ MemoryTrimmer::~MemoryTrimmer() {
 }
 
 void MemoryTrimmer::request() {
-    std::optional<TaskHandle> replaced;
-    {
-        const std::scoped_lock lock(core_->mutex);
-        replaced = std::exchange(core_->pending, std::nullopt);
-        core_->arm();
-    }
-    // Outside the lock, as the scheduler does: aborting drops the replaced task's body.
-    if (replaced) replaced->abort();
+    // A stored analysis asks each time, hundreds of times in a row when the configuration
+    // changes: while a trim waits, a request only notes its time, and the waiting trim puts
+    // itself back when its moment comes.
+    const std::scoped_lock lock(core_->mutex);
+    core_->last_request = std::chrono::steady_clock::now();
+    if (!core_->pending) core_->arm(core_->delay);
 }
 
 void MemoryTrimmer::cancel() {
