@@ -89,11 +89,11 @@ struct MemoryTrimmer::Core : std::enable_shared_from_this<Core> {
     const BusyProbe busy;
 
     mutable std::mutex mutex;
-    mutable std::condition_variable changed;  // a call of the owner's functions ended
-    std::optional<TaskHandle> pending;        // the waiting trim
-    std::uint64_t generation = 0;             // of the waiting trim: a task of an older one does nothing
-    std::chrono::steady_clock::time_point last_request;
-    std::size_t calls = 0;  // calls of `busy` or `trim` in progress
+    mutable std::condition_variable changed;             // a call of the owner's functions ended
+    std::optional<TaskHandle> pending;                   // the waiting trim
+    std::uint64_t generation = 0;                        // of the waiting trim: a task of an older one does nothing
+    std::chrono::steady_clock::time_point last_request;  // the latest request's moment
+    std::size_t calls = 0;                               // calls of `busy` or `trim` in progress
     bool trimming = false;
     bool closed = false;  // the trimmer has gone: nothing is called any more
     std::size_t trims = 0;
