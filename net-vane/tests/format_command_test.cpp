@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <spice/format.hpp>
 
+#include "test_support/format_write.hpp"
 #include "test_support/run_process.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -243,10 +244,7 @@ TEST_F(FormatCommand, ReportsThatCannotBeWrittenEndWithStatus101) {
 // 512 bytes, 8 kB in bash), the write past it fails with "File too large" like any failed write,
 // instead of the process being killed by SIGXFSZ.
 TEST_F(FormatCommand, FileSizeLimitFailsTheWriteThatPassesIt) {
-    std::string large;
-    for (int i = 0; i < 1500; ++i) {
-        large += "R" + std::to_string(i) + " in  out 1k ; load\n";
-    }
+    const std::string large = test_support::lines_to_reformat(1500);
     ASSERT_NE(formatted(large), large);
     ASSERT_GT(formatted(large).size(), 32'000U);
     struct LimitCase {
@@ -268,8 +266,8 @@ TEST_F(FormatCommand, FileSizeLimitFailsTheWriteThatPassesIt) {
         SCOPED_TRACE(c.name);
         const TempDir dir;
         dir.write("large.sp", large);
-        std::vector<std::string> args{"-c", "ulimit -f 8 && exec \"$0\" \"$@\"" + c.redirection, NET_VANE_BINARY};
-        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::vector<std::string> args =
+            test_support::shell_arguments("ulimit -f 8 && ", NET_VANE_BINARY, c.redirection, c.args);
         RunOptions options;
         options.working_directory = dir.path();
         options.timeout = std::chrono::seconds(10);
@@ -280,9 +278,7 @@ TEST_F(FormatCommand, FileSizeLimitFailsTheWriteThatPassesIt) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(read_file(dir.path() / "large.sp"), large);
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
-            EXPECT_FALSE(entry.path().filename().native().starts_with(".large.sp.net-vane.")) << entry.path();
-        }
+        EXPECT_EQ(test_support::temporary_files_left(dir.path(), "large.sp"), std::vector<std::string>{});
     }
 }
 

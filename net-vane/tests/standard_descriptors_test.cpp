@@ -12,6 +12,7 @@
 #include <spice/format.hpp>
 
 #include "test_support/directory_watch.hpp"
+#include "test_support/format_write.hpp"
 #include "test_support/run_process.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -35,11 +36,9 @@ protected:
     void SetUp() override { ASSERT_NE(formatted(MESSY), MESSY); }
 
     // The program started by /bin/sh, which first runs `redirection` on itself.
-    [[nodiscard]] std::vector<std::string> through_shell(const std::string& redirection,
-                                                         const std::vector<std::string>& args) const {
-        std::vector<std::string> full{"-c", "exec \"$0\" \"$@\" " + redirection, NET_VANE_BINARY};
-        full.insert(full.end(), args.begin(), args.end());
-        return full;
+    [[nodiscard]] static std::vector<std::string> through_shell(const std::string& redirection,
+                                                                const std::vector<std::string>& args) {
+        return test_support::shell_arguments("", NET_VANE_BINARY, " " + redirection, args);
     }
 
     [[nodiscard]] RunOptions options() const {
@@ -98,10 +97,7 @@ TEST_F(StandardDescriptors, ClosedDescriptorReadsAsEndOfInputAndFailsWrites) {
 // take its number; /dev/null holds it instead while the file is written.
 TEST_F(StandardDescriptors, TemporaryFileDoesNotTakeAClosedStandardOutput) {
     // Some megabytes, so that the program is still writing when it is stopped.
-    std::string large;
-    for (int i = 0; i < 200'000; ++i) {
-        large += "R" + std::to_string(i) + " in  out 1k ; load\n";
-    }
+    const std::string large = test_support::lines_to_reformat(200'000);
     dir_.write("large.sp", large);
     DirectoryWatch watch(dir_.path());
     ChildProcess child("/bin/sh", through_shell(">&-", {"format", "--write", "large.sp"}), options());

@@ -13,6 +13,7 @@
 #include <spice/format.hpp>
 
 #include "test_support/directory_watch.hpp"
+#include "test_support/format_write.hpp"
 #include "test_support/run_process.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -27,34 +28,16 @@ using test_support::read_file;
 using test_support::RunOptions;
 using test_support::TempDir;
 
-constexpr std::string_view TEMPORARY_PREFIX = ".x.sp.net-vane.";
-
 // About 30 MB that the formatter changes on every line: writing and syncing it takes long
 // enough that a signal sent when the temporary file appears comes while it is written.
 const std::string& large_input() {
-    static const std::string TEXT = [] {
-        std::string text;
-        for (int i = 0; i < 1'200'000; ++i) {
-            text += "R" + std::to_string(i) + " in  out 1k ; load\n";
-        }
-        return text;
-    }();
+    static const std::string TEXT = test_support::lines_to_reformat(1'200'000);
     return TEXT;
 }
 
 const std::string& large_formatted() {
     static const std::string TEXT = spice::format_document(large_input(), spice::FormatOptions{});
     return TEXT;
-}
-
-std::vector<std::string> temporaries_left(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-        if (entry.path().filename().native().starts_with(TEMPORARY_PREFIX)) {
-            names.push_back(entry.path().filename().native());
-        }
-    }
-    return names;
 }
 
 // Writes x.sp in `dir`, starts `program` there and sends it `signal_number` as soon as the
@@ -67,7 +50,7 @@ ProcessResult run_signalled(const TempDir& dir, const std::string& program, cons
     options.working_directory = dir.path();
     options.timeout = std::chrono::seconds(60);
     ChildProcess child(program, args, options);
-    EXPECT_TRUE(watch.wait_for_created(TEMPORARY_PREFIX, std::chrono::seconds(60))) << "no temporary file appeared";
+    EXPECT_TRUE(watch.wait_for_created(".x.sp.net-vane.", std::chrono::seconds(60))) << "no temporary file appeared";
     EXPECT_EQ(::kill(child.pid(), signal_number), 0);
     return child.finish();
 }
@@ -87,7 +70,7 @@ TEST_F(TemporaryFileSignals, SignalRemovesTheTemporaryFileAndEndsTheProcessByTha
         EXPECT_FALSE(result.timed_out);
         EXPECT_EQ(result.signal, signal_number);
         EXPECT_EQ(result.status, -1);
-        EXPECT_EQ(temporaries_left(dir.path()), std::vector<std::string>{});
+        EXPECT_EQ(test_support::temporary_files_left(dir.path(), "x.sp"), std::vector<std::string>{});
         const std::string now = read_file(dir.path() / "x.sp");
         EXPECT_TRUE(now == large_input() || now == large_formatted())
             << "x.sp holds " << now.size() << " bytes, neither the old " << large_input().size() << " nor the new "
@@ -100,15 +83,15 @@ TEST_F(TemporaryFileSignals, SignalRemovesTheTemporaryFileAndEndsTheProcessByTha
 TEST_F(TemporaryFileSignals, IgnoredHangUpStaysIgnored) {
     const TempDir dir;
 
-    const ProcessResult result =
-        run_signalled(dir, "/bin/sh",
-                      {"-c", "trap '' HUP; exec \"$0\" \"$@\"", NET_VANE_BINARY, "format", "--write", "x.sp"}, SIGHUP);
+    const ProcessResult result = run_signalled(
+        dir, "/bin/sh",
+        test_support::shell_arguments("trap '' HUP; ", NET_VANE_BINARY, "", {"format", "--write", "x.sp"}), SIGHUP);
 
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "wrote x.sp\n");
-    EXPECT_EQ(temporaries_left(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(test_support::temporary_files_left(dir.path(), "x.sp"), std::vector<std::string>{});
     EXPECT_TRUE(read_file(dir.path() / "x.sp") == large_formatted());
 }
 
