@@ -2,14 +2,12 @@
 // for a root text: throughput and peak memory. The netlists are real corpus files (valid UTF-8
 // only) repeated up to the size, built in memory when each benchmark starts.
 //
-// Counters: bytes_per_second (the MB/s figure), text_bytes, ru_maxrss (getrusage: the process
-// peak so far), peak_rss (the kernel's high-water mark during this benchmark alone) and
-// peak_over_text (that peak less the resident size before the text was built, over the text
-// size, so the text itself counts once).
+// Counters: bytes_per_second (the MB/s figure), text_bytes, peak_rss (the kernel's high-water
+// mark during this benchmark alone) and peak_over_text (that peak less the resident size before
+// the text was built, over the text size, so the text itself counts once).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,6 +24,7 @@
 #include "spice/includes.hpp"
 #include "spice/text.hpp"
 #include "test_support/corpus_files.hpp"
+#include "test_support/process_memory.hpp"
 #include "utf8/utf8.hpp"
 
 namespace {
@@ -43,6 +42,7 @@ fs::path corpus_dir() {
 
 using net_vane::corpus::is_netlist;
 using net_vane::corpus::read_file;
+using net_vane::test_support::own_status_bytes;
 
 // Corpus files in a fixed order, repeated until `size` bytes; cut after the last whole line.
 std::string corpus_netlist(std::size_t size) {
@@ -71,25 +71,9 @@ std::string corpus_netlist(std::size_t size) {
     return text;
 }
 
-std::int64_t peak_rss_bytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
-}
-
-// A "VmRSS:" or "VmHWM:" line of /proc/self/status, in bytes.
-std::int64_t status_bytes(std::string_view field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) return std::strtoll(line.c_str() + field.size(), nullptr, 10) * 1024;
-    }
-    return 0;
-}
-
-// ru_maxrss never goes down, so a benchmark that runs after a bigger one would report the
-// bigger one's peak. The kernel's own high-water mark can be restarted from the current size;
-// the benchmark reports both, and ru_maxrss is exact when the benchmark runs alone.
+// The process's peak would be a bigger benchmark's when one ran before (and getrusage's would
+// also hold the memory of whatever started this program, up to its exec). The kernel's own
+// high-water mark counts this program alone and can be restarted from the current size.
 void restart_high_water_mark() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The two calls of the reference road (each parses the text), or parse_text + analyze_parsed,
@@ -101,7 +85,7 @@ void BM_Analyze(benchmark::State& state) {
     const auto megabytes = static_cast<std::size_t>(state.range(0));
     const bool full = state.range(1) != 0;
     malloc_trim(0);  // what earlier benchmarks freed must not count as this one's baseline
-    const std::int64_t baseline = status_bytes("VmRSS:");
+    const std::int64_t baseline = own_status_bytes("VmRSS:");
     const std::string text = corpus_netlist(megabytes * 1024 * 1024);
     // What the document analysis decides in its default mode: extracted from the threshold on.
     const bool extracted = !full && text.size() >= spice::DEFAULT_EXTRACTED_BYTE_THRESHOLD;
@@ -120,12 +104,11 @@ void BM_Analyze(benchmark::State& state) {
             benchmark::DoNotOptimize(analysis);
         }
     }
-    const std::int64_t peak = status_bytes("VmHWM:");
+    const std::int64_t peak = own_status_bytes("VmHWM:");
 
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.counters["text_bytes"] = static_cast<double>(text.size());
     state.counters["extracted"] = extracted ? 1 : 0;
-    state.counters["ru_maxrss"] = static_cast<double>(peak_rss_bytes());
     state.counters["peak_rss"] = static_cast<double>(peak);
     // The text itself included: the memory this analysis needs, as a multiple of its text.
     state.counters["peak_over_text"] = static_cast<double>(peak - baseline) / static_cast<double>(text.size());

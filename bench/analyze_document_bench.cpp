@@ -3,15 +3,14 @@
 // extracted netlist that also includes one, and a root with thousands of included files and
 // as many unknown models.
 //
-//   /work/shared/tools/gen-netlist 20 > /tmp/x.sp
-//   NET_VANE_BIG_NETLIST=/tmp/x.sp build/bench/analyze_document_bench
+//   ../shared/tools/gen-netlist 20 > /tmp/x.sp        (from the project's root)
+//   NET_VANE_BIG_NETLIST=/tmp/x.sp build/default/bench/analyze_document_bench
 //
 // NET_VANE_CORPUS_DIR overrides where the corpus is looked up (default: ../shared/corpus
-// beside the source tree). Peak memory is the process's maximum resident set; run one
+// beside the source tree). Peak memory is the process's own maximum resident set (VmHWM); run one
 // benchmark per process (--benchmark_filter) to read it for that benchmark alone.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "spice/include_cache.hpp"
 #include "spice/includes.hpp"
 #include "test_support/disk_loader.hpp"
+#include "test_support/process_memory.hpp"
 
 namespace {
 
@@ -39,9 +39,7 @@ fs::path corpus_dir() {
 }
 
 double peak_rss_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
+    return static_cast<double>(net_vane::test_support::own_status_bytes("VmHWM:")) / (1024.0 * 1024.0);
 }
 
 // With a cache, every analysis after the first finds the included files indexed.

@@ -4,7 +4,7 @@
 // by bench/run_all.py) belongs to this analysis: the text itself plus everything the analysis
 // builds.
 //
-//   /work/shared/tools/gen-netlist 20 > /tmp/big.sp
+//   ../shared/tools/gen-netlist 20 > /tmp/big.sp      (from the project's root)
 //   NET_VANE_NETLIST=/tmp/big.sp taskset -c 0 build/default/bench/analyze_file_bench
 //
 // NET_VANE_ANALYSIS_MODE: "auto" (default: extracted from 16 MiB on), "full" or "extracted".

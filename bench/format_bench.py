@@ -6,9 +6,9 @@
 Builds the input by repeating the corpus files that are valid UTF-8 (licence, readme and list
 files left out; bench/corpus_input.py) until it reaches the size, then runs, pinned to one core
 with `taskset -c 0`, `net-vane format FILE` (output to /dev/null) and `wc -l FILE` on the same
-file. Prints the best wall time of the runs, the throughput in MB/s and the peak resident
-memory, also as a multiple of the input size. Without --binary it builds
-build/default/net-vane/net-vane first. When the Google Benchmark program bench/format_bench of
+file. Prints the best wall time of the runs, the throughput in MB/s and the command's own peak
+resident memory (bench/measured.py), also as a multiple of the input size. Without --binary it
+builds build/default/net-vane/net-vane first. When the Google Benchmark program bench/format_bench of
 the same build exists, its in-process figure for format_document alone (no file reading, no
 output) is added as a last row.
 """
@@ -16,35 +16,16 @@ output) is added as a last row.
 import argparse
 import json
 import os
-import resource
 import shutil
 import subprocess
 import sys
 import tempfile
 
 from corpus_input import write_corpus_input
+from measured import best_of
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CORPUS = os.path.join(ROOT, "..", "shared", "corpus")
-
-
-def measure(command, runs):
-    best = None
-    peak = 0
-    for _ in range(runs):
-        # A fresh interpreter per run, so RUSAGE_CHILDREN holds this command alone.
-        probe = subprocess.run(
-            [sys.executable, "-c",
-             "import resource,subprocess,sys,time\n"
-             "s=time.perf_counter()\n"
-             "subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,check=True)\n"
-             "print(time.perf_counter()-s, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)",
-             *command],
-            capture_output=True, text=True, check=True)
-        seconds, rss_kb = probe.stdout.split()
-        best = float(seconds) if best is None else min(best, float(seconds))
-        peak = max(peak, int(rss_kb) * 1024)
-    return best, peak
 
 
 def main():
@@ -69,8 +50,8 @@ def main():
         netlist = os.path.join(scratch, "big.sp")
         size = write_corpus_input(netlist, args.corpus, int(args.size_mb * 1024 * 1024))
         rows = [
-            ("net-vane format", measure(pin + [binary, "format", netlist], args.runs)),
-            ("wc -l", measure(pin + ["wc", "-l", netlist], args.runs)),
+            ("net-vane format", best_of(pin + [binary, "format", netlist], args.runs)),
+            ("wc -l", best_of(pin + ["wc", "-l", netlist], args.runs)),
         ]
 
     in_process = None
@@ -84,9 +65,9 @@ def main():
     mb = size / (1024 * 1024)
     print("input: %.1f MB of corpus netlists%s" % (mb, ", one core (taskset -c 0)" if pin else ""))
     print("%-16s %9s %9s %12s %10s" % ("command", "seconds", "MB/s", "peak RSS MB", "x input"))
-    for name, (seconds, peak) in rows:
+    for name, result in rows:
         print("%-16s %9.3f %9.1f %12.1f %10.2f" % (
-            name, seconds, mb / seconds, peak / (1024 * 1024), peak / size))
+            name, result.wall, mb / result.wall, result.peak / (1024 * 1024), result.peak / size))
     if in_process:
         print("%-16s %9.3f %9.1f %12s %10s  (format_document alone, in process)" % (
             "format_document", mb / (in_process / (1024 * 1024)), in_process / (1024 * 1024),

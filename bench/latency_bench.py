@@ -116,7 +116,7 @@ def is_publication(message, version=None):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", default=os.path.join(ROOT, "build", "net-vane", "net-vane"))
+    parser.add_argument("--binary", default=os.path.join(ROOT, "build", "default", "net-vane", "net-vane"))
     parser.add_argument("--size-mb", type=int, default=20)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--netlist", help="use this file instead of generating one")

@@ -2,8 +2,8 @@
 // latency (median and 99th percentile, one request per sample) and whole-document formatting,
 // each measured from the moment the request is written until its answer is read.
 //
-//   /work/shared/tools/gen-netlist 20 > /tmp/big.sp
-//   NET_VANE_BIG_NETLIST=/tmp/big.sp build/bench/requests_bench
+//   ../shared/tools/gen-netlist 20 > /tmp/big.sp      (from the project's root)
+//   NET_VANE_BIG_NETLIST=/tmp/big.sp build/default/bench/requests_bench
 //
 // NET_VANE_BINARY overrides the server program (default: ../net-vane/net-vane beside this
 // benchmark's own directory).

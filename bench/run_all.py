@@ -23,7 +23,8 @@ Figures (MB = 2^20 bytes):
   * ngspice reading the same 20 MB (and 100 MB) netlist in batch mode, one core: the netlist with
     its analysis line removed, so `ngspice -b -n` reads, expands and sets up the circuit and
     then stops, as no simulation is requested.
-Peak memory is each process's maximum resident set (wait4 rusage).
+Peak memory is each measured process's own maximum resident set, as GNU time reports it
+(bench/measured.py); for the server scenarios, the server's own high-water mark (VmHWM).
 """
 
 import argparse
@@ -35,9 +36,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from corpus_input import write_corpus_input
+from measured import Run, best_of, run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -45,35 +46,6 @@ CORPUS = os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus"))
 GENERATOR = os.path.normpath(os.path.join(ROOT, "..", "shared", "tools", "gen-netlist"))
 MB = 1024 * 1024
 ANALYSES = ("tran", "op", "ac", "dc", "noise", "tf", "disto", "pz", "sens", "pss", "sp")
-
-
-class Run:
-    def __init__(self, wall, cpu, peak, output=""):
-        self.wall, self.cpu, self.peak, self.output = wall, cpu, peak, output
-
-
-def run(command, env=None, capture=False):
-    """Runs a command; wall time, CPU time (user + system) and peak RSS of that process alone."""
-    out = subprocess.PIPE if capture else subprocess.DEVNULL
-    started = time.perf_counter()
-    process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT if capture else subprocess.DEVNULL,
-                               env=env)
-    output = process.stdout.read().decode(errors="replace") if capture else ""
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - started
-    process.returncode = os.waitstatus_to_exitcode(status)
-    return process.returncode, Run(wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024, output)
-
-
-def best_of(command, runs, env=None, capture=False, allowed=(0,)):
-    best = None
-    for _ in range(runs):
-        status, result = run(command, env, capture)
-        if status not in allowed:
-            sys.exit("failed (status %d): %s\n%s" % (status, " ".join(command), result.output[-2000:]))
-        if best is None or result.wall < best.wall:
-            best = Run(result.wall, result.cpu, max(result.peak, best.peak if best else 0), result.output)
-    return best
 
 
 def generated(path, megabytes):

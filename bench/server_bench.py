@@ -2,7 +2,7 @@
 """Whole-server figures through the real binary over pipes, one scenario per server process.
 
 Each scenario prints one line "SCENARIO key=value ..." with its times in seconds and the server's
-peak resident memory in bytes (wait4 of the process, or VmHWM while it runs). A time runs from
+peak resident memory in bytes: its own high-water mark (VmHWM), read while it runs. A time runs from
 the moment the message is written (already encoded) to the moment the awaited answer has arrived
 whole (before the client decodes it): what the server takes, not the client's JSON.
 
@@ -51,6 +51,7 @@ from latency_bench import Session, is_publication  # noqa: E402
 class Server(Session):
     def __init__(self, binary, options=None):
         super().__init__(binary)
+        self.earlier_peak = 0  # the high-water mark before it was last started again
         self.request("initialize", {"initializationOptions": options or {}})
         self.wait_for(lambda m: m.get("id") == 1)
         self.notify("initialized", {})
@@ -83,6 +84,7 @@ class Server(Session):
 
     def reset_high_water(self):
         """Starts VmHWM again from the present resident size; false where the kernel refuses."""
+        self.earlier_peak = max(self.earlier_peak, self.high_water())
         try:
             with open("/proc/%d/clear_refs" % self.proc.pid, "w") as refs:
                 refs.write("5")
@@ -91,12 +93,17 @@ class Server(Session):
             return False
 
     def finish(self):
-        """Ends the session; the server's peak resident memory."""
-        self.request("shutdown")
+        """Ends the session; the server's peak resident memory over the whole session.
+
+        Read from the server before it exits: the figure that wait4 gives afterwards would hold
+        this client's own memory, which the server shared from its fork until its exec."""
+        ident = self.request("shutdown")
+        self.wait_for(lambda m: m.get("id") == ident)
+        peak = max(self.earlier_peak, self.high_water())
         self.notify("exit", None)
         self.proc.stdin.close()
-        _, _, usage = os.wait4(self.proc.pid, 0)
-        return usage.ru_maxrss * 1024
+        self.proc.wait()
+        return peak
 
 
 def report(name, **figures):

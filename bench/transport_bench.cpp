@@ -7,10 +7,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "lsp/frame_reader.hpp"
 #include "lsp/message.hpp"
@@ -19,6 +22,7 @@
 #include "lsp/protocol.hpp"
 #include "lsp/server.hpp"
 #include "support/write_all.hpp"
+#include "test_support/run_process.hpp"
 
 namespace {
 
@@ -82,16 +86,23 @@ void BM_SmallRequestRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallRequestRoundTrip)->UseRealTime();
 
+// gen-netlist beside the project: ../shared/tools/gen-netlist from the project's root.
+std::filesystem::path generator() {
+    const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path();
+    return (root / ".." / "shared" / "tools" / "gen-netlist").lexically_normal();
+}
+
 std::string netlist_text(std::size_t megabytes) {
     std::string text;
-    const std::string command = "/work/shared/tools/gen-netlist " + std::to_string(megabytes) + " 2>/dev/null";
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char chunk[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-            text.append(chunk, got);
+    std::error_code error;
+    if (const std::filesystem::path program = generator(); std::filesystem::exists(program, error)) {
+        net_vane::test_support::RunOptions options;
+        options.timeout = std::chrono::minutes(10);
+        net_vane::test_support::ProcessResult made =
+            net_vane::test_support::run_process(program, {std::to_string(megabytes)}, options);
+        if (made.status == 0) {
+            text = std::move(made.out);
         }
-        ::pclose(pipe);
     }
     while (text.size() < megabytes * 1024 * 1024) {  // without the generator: plain element lines
         text += "R" + std::to_string(text.size()) + " in out 1k\n";

@@ -10,7 +10,7 @@ packages=(
   libtree-sitter-dev nlohmann-json3-dev libcli11-dev liburiparser-dev libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev lld clang-format-14 clang-tidy-14
-  ngspice neovim emacs-nox elpa-eglot
+  ngspice neovim emacs-nox elpa-eglot time
 )
 
 missing=()

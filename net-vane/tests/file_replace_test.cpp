@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,25 +72,47 @@ TEST(FileReplace, RelativePathInTheWorkingDirectory) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.sp"});
 }
 
-TEST(FileReplace, WriteFailingPartWayLeavesTheOriginalWhole) {
+// A writer that stops half-way, by returning an error or by throwing (memory running out, say):
+// the original stays whole and no temporary file is left beside it.
+struct FailingWriterCase {
+    const char* name;
+    bool throws;
+};
+
+class FailingWriter : public ::testing::TestWithParam<FailingWriterCase> {};
+
+TEST_P(FailingWriter, LeavesTheOriginalWholeAndNoTemporaryFile) {
     const TempDir dir;
     const std::string original = "R1 a b 1k\nC1 b 0 1p\n";
     const fs::path file = dir.write("a.sp", original);
     const std::string replacement(100'000, 'x');
     std::size_t written_before_failure = 0;
+    const bool throws = GetParam().throws;
     const FileWriter fails_half_way = [&](int fd, std::string_view data) -> std::error_code {
         const std::error_code error = write_all(fd, data.substr(0, data.size() / 2));
         written_before_failure = data.size() / 2;
+        if (throws) {
+            throw std::bad_alloc();
+        }
         return error ? error : std::error_code(ENOSPC, std::generic_category());
     };
 
-    const std::error_code error = replace_file_content(file, replacement, fails_half_way);
+    if (throws) {
+        EXPECT_THROW(static_cast<void>(replace_file_content(file, replacement, fails_half_way)), std::bad_alloc);
+    } else {
+        EXPECT_EQ(replace_file_content(file, replacement, fails_half_way),
+                  std::error_code(ENOSPC, std::generic_category()));
+    }
 
-    EXPECT_EQ(error, std::error_code(ENOSPC, std::generic_category()));
     EXPECT_EQ(written_before_failure, replacement.size() / 2);
     EXPECT_EQ(read_file(file), original);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.sp"});  // no temporary file left
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FailingWriter,
+                         ::testing::Values(FailingWriterCase{"returns_an_error", false},
+                                           FailingWriterCase{"throws", true}),
+                         [](const ::testing::TestParamInfo<FailingWriterCase>& info) { return info.param.name; });
 
 TEST(FileReplace, SymbolicLinkKeepsTheLinkAndReplacesItsTarget) {
     const TempDir dir;

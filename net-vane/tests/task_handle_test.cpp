@@ -24,11 +24,12 @@ using namespace std::chrono_literals;
 bool drains_within(asio::thread_pool& pool) { return test_support::joins_within(pool, 10s); }
 
 // Runs on the pool's only worker after everything posted before it, so a task spawned before
-// has armed its timer by the time this returns.
+// has armed its timer by the time this returns. The worker shares the semaphore: it may still be
+// inside release() when the wait here has ended and this frame is gone.
 void wait_for_the_worker(asio::thread_pool& pool) {
-    std::binary_semaphore reached{0};
-    asio::post(pool, [&] { reached.release(); });
-    reached.acquire();
+    const auto reached = std::make_shared<std::binary_semaphore>(0);
+    asio::post(pool, [reached] { reached->release(); });
+    reached->acquire();
 }
 
 TEST(TaskHandle, RunsTheBodyAfterTheDelayAndThenReportsFinished) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,6 +73,56 @@ void sync_directory(const fs::path& dir) {
     }
 }
 
+// The temporary file from its creation until it is renamed over the target. On every other
+// road out (an error, or an exception from the writer) it is removed, so nothing is left beside
+// the target. Its name is registered for the signal handler while it exists; creation, rename
+// and removal each run with the signals held back, so the handler finds either no file or a
+// registered one, and never removes a name that the file no longer has.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!registration_) {
+            return;
+        }
+        const TemporaryFileSignalsBlocked blocked;
+        ::unlink(path_.c_str());
+        registration_.reset();
+    }
+
+    // Creates a new file from `name_template`, whose name ends in "XXXXXX".
+    std::error_code create(std::string name_template) {
+        path_ = std::move(name_template);
+        const TemporaryFileSignalsBlocked blocked;
+        fd_.reset(::mkostemp(path_.data(), O_CLOEXEC));
+        if (!fd_.valid()) {
+            return last_error();
+        }
+        registration_.emplace(path_.c_str());
+        return {};
+    }
+
+    [[nodiscard]] int fd() const noexcept { return fd_.get(); }
+    std::error_code close() noexcept { return fd_.close(); }
+
+    // Moves the file into the target's place; from then on it is the target and stays.
+    std::error_code rename_over(const fs::path& target) {
+        const TemporaryFileSignalsBlocked blocked;
+        if (::rename(path_.c_str(), target.c_str()) != 0) {
+            return last_error();
+        }
+        registration_.reset();
+        return {};
+    }
+
+private:
+    std::string path_;
+    UniqueFd fd_;
+    std::optional<TemporaryFileRegistration> registration_;
+};
+
 }  // namespace
 
 std::error_code check_write_access(const fs::path& path) {
@@ -103,34 +154,17 @@ std::error_code replace_file_content(const fs::path& path, std::string_view cont
         return write_in_place(target, content, writer);
     }
 
-    std::string temporary = temporary_template(target);
-    UniqueFd fd;
-    std::optional<TemporaryFileRegistration> removed_on_signal;
-    {
-        // Held back until the file is registered: a signal in between would leave it behind.
-        const TemporaryFileSignalsBlocked blocked;
-        fd.reset(::mkostemp(temporary.data(), O_CLOEXEC));
-        if (!fd.valid()) {
-            return last_error();
-        }
-        removed_on_signal.emplace(temporary.c_str());
+    TemporaryFile temporary;
+    if (std::error_code created = temporary.create(temporary_template(target))) {
+        return created;
     }
-    error = fill_temporary(fd.get(), content, original, writer);
-    const std::error_code close_error = fd.close();
+    error = fill_temporary(temporary.fd(), content, original, writer);
+    const std::error_code close_error = temporary.close();
     if (!error) {
         error = close_error;
     }
-    {
-        // Held back from the rename or removal until the file is unregistered, so that a signal
-        // never removes a name that no longer belongs to the file.
-        const TemporaryFileSignalsBlocked blocked;
-        if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) {
-            error = last_error();
-        }
-        if (error) {
-            ::unlink(temporary.c_str());
-        }
-        removed_on_signal.reset();
+    if (!error) {
+        error = temporary.rename_over(target);
     }
     if (error) {
         return error;

@@ -27,7 +27,8 @@ using FileWriter = std::function<std::error_code(int fd, std::string_view data)>
 // When `path` is a symbolic link, the file it leads to is replaced and the link is kept.
 // Something other than a regular file (a device, a pipe) cannot be replaced by renaming; it
 // is opened, truncated and written in place. `writer` writes the new content (tests make it
-// fail part-way); on any failure the temporary file is removed and its error returned.
+// fail part-way); on any failure the temporary file is removed and its error returned. An
+// exception thrown by `writer` passes through, and the temporary file is removed all the same.
 [[nodiscard]] std::error_code replace_file_content(const std::filesystem::path& path, std::string_view content,
                                                    const FileWriter& writer = write_all);
 
