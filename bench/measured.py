@@ -25,14 +25,16 @@ class Run:
 def run(command, env=None, capture=False):
     """Runs `command`; its exit status and its Run (peak in bytes, output when captured).
 
-    The CPU time includes GNU time's own, about a millisecond."""
+    The status is GNU time's: the command's own, 128 + the signal that ended it, or 126/127 when
+    it could not be run (the reason then goes to standard error). The CPU time includes GNU
+    time's own, about a millisecond."""
     if not os.access(GNU_TIME, os.X_OK):
         raise SystemExit("%s is missing: scripts/setup.sh installs it (Debian package time)" % GNU_TIME)
     out = subprocess.PIPE if capture else subprocess.DEVNULL
     with tempfile.NamedTemporaryFile(mode="r", prefix="net-vane-peak-") as report:
         started = time.perf_counter()
         process = subprocess.Popen([GNU_TIME, "--format=%M", "--output=" + report.name, "--"] + list(command),
-                                   stdout=out, stderr=subprocess.STDOUT if capture else subprocess.DEVNULL, env=env)
+                                   stdout=out, stderr=subprocess.STDOUT if capture else None, env=env)
         output = process.stdout.read().decode(errors="replace") if capture else ""
         _, status, usage = os.wait4(process.pid, 0)
         wall = time.perf_counter() - started

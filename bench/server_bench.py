@@ -51,7 +51,7 @@ from latency_bench import Session, is_publication  # noqa: E402
 class Server(Session):
     def __init__(self, binary, options=None):
         super().__init__(binary)
-        self.earlier_peak = 0  # the high-water mark before it was last started again
+        self.highest_seen = 0  # of every reading of the high-water mark, which may be started again
         self.request("initialize", {"initializationOptions": options or {}})
         self.wait_for(lambda m: m.get("id") == 1)
         self.notify("initialized", {})
@@ -80,11 +80,14 @@ class Server(Session):
         return 0
 
     def high_water(self):
-        return self.status_bytes("VmHWM")
+        """The server's own high-water mark (VmHWM); the highest reading is kept for finish()."""
+        value = self.status_bytes("VmHWM")
+        self.highest_seen = max(self.highest_seen, value)
+        return value
 
     def reset_high_water(self):
         """Starts VmHWM again from the present resident size; false where the kernel refuses."""
-        self.earlier_peak = max(self.earlier_peak, self.high_water())
+        self.high_water()
         try:
             with open("/proc/%d/clear_refs" % self.proc.pid, "w") as refs:
                 refs.write("5")
@@ -99,10 +102,12 @@ class Server(Session):
         this client's own memory, which the server shared from its fork until its exec."""
         ident = self.request("shutdown")
         self.wait_for(lambda m: m.get("id") == ident)
-        peak = max(self.earlier_peak, self.high_water())
+        self.high_water()
+        peak = self.highest_seen
         self.notify("exit", None)
         self.proc.stdin.close()
-        self.proc.wait()
+        self.proc.stdout.read()  # whatever comes after the answer, so that the server never blocks
+        self.proc.wait(timeout=60)
         return peak
 
 

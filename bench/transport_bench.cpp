@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -98,10 +99,14 @@ std::string netlist_text(std::size_t megabytes) {
     if (const std::filesystem::path program = generator(); std::filesystem::exists(program, error)) {
         net_vane::test_support::RunOptions options;
         options.timeout = std::chrono::minutes(10);
-        net_vane::test_support::ProcessResult made =
-            net_vane::test_support::run_process(program, {std::to_string(megabytes)}, options);
-        if (made.status == 0) {
-            text = std::move(made.out);
+        try {
+            net_vane::test_support::ProcessResult made =
+                net_vane::test_support::run_process(program, {std::to_string(megabytes)}, options);
+            if (made.status == 0) {
+                text = std::move(made.out);
+            }
+        } catch (const std::exception&) {
+            // not runnable: the plain lines below
         }
     }
     while (text.size() < megabytes * 1024 * 1024) {  // without the generator: plain element lines

@@ -114,6 +114,24 @@ INSTANTIATE_TEST_SUITE_P(Table, FailingWriter,
                                            FailingWriterCase{"throws", true}),
                          [](const ::testing::TestParamInfo<FailingWriterCase>& info) { return info.param.name; });
 
+TEST(FileReplace, RenameRefusedLeavesNoTemporaryFile) {
+    const TempDir dir;
+    const fs::path file = dir.write("a.sp", "old\n");
+    // Written whole, but meanwhile the name has become a directory, which no file replaces.
+    const FileWriter writes_then_the_name_is_taken = [&](int fd, std::string_view data) {
+        const std::error_code error = write_all(fd, data);
+        fs::remove(file);
+        fs::create_directories(file / "inside");
+        return error;
+    };
+
+    EXPECT_EQ(replace_file_content(file, "new\n", writes_then_the_name_is_taken),
+              std::error_code(EISDIR, std::generic_category()));
+
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.sp"});
+}
+
 TEST(FileReplace, SymbolicLinkKeepsTheLinkAndReplacesItsTarget) {
     const TempDir dir;
     fs::create_directories(dir.path() / "real");

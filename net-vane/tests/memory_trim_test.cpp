@@ -132,6 +132,8 @@ TEST(MemoryTrimmer, DestroyingItWaitsForTheRunningTrim) {
     if (!returned_early) destroyed.acquire();
     EXPECT_TRUE(trim_ended);
     destroyer.join();
+    // Should the destructor have returned early, the trim still uses this frame's semaphores.
+    EXPECT_TRUE(test_support::joins_within(pool, 10s));
 }
 
 }  // namespace

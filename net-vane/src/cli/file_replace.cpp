@@ -77,7 +77,8 @@ void sync_directory(const fs::path& dir) {
 // road out (an error, or an exception from the writer) it is removed, so nothing is left beside
 // the target. Its name is registered for the signal handler while it exists; creation, rename
 // and removal each run with the signals held back, so the handler finds either no file or a
-// registered one, and never removes a name that the file no longer has.
+// registered one, and never removes a name that the file no longer has. It is neither copied
+// nor moved: the handler holds a pointer to its name.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
@@ -93,7 +94,7 @@ public:
     }
 
     // Creates a new file from `name_template`, whose name ends in "XXXXXX".
-    std::error_code create(std::string name_template) {
+    [[nodiscard]] std::error_code create(std::string name_template) {
         path_ = std::move(name_template);
         const TemporaryFileSignalsBlocked blocked;
         fd_.reset(::mkostemp(path_.data(), O_CLOEXEC));
@@ -105,10 +106,10 @@ public:
     }
 
     [[nodiscard]] int fd() const noexcept { return fd_.get(); }
-    std::error_code close() noexcept { return fd_.close(); }
+    [[nodiscard]] std::error_code close() noexcept { return fd_.close(); }
 
     // Moves the file into the target's place; from then on it is the target and stays.
-    std::error_code rename_over(const fs::path& target) {
+    [[nodiscard]] std::error_code rename_over(const fs::path& target) {
         const TemporaryFileSignalsBlocked blocked;
         if (::rename(path_.c_str(), target.c_str()) != 0) {
             return last_error();
