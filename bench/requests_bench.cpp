@@ -98,6 +98,7 @@ void measure(benchmark::State& state, LspSession& session, const std::string& me
         benchmark::DoNotOptimize(answer);
         state.SetIterationTime(elapsed.count());
         samples.push_back(elapsed.count() * 1000.0);
+        session.forget_received();  // the client's search for the next answer stays as short
     }
     report(state, std::move(samples));
 }
@@ -141,12 +142,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(
         "hover", [&](benchmark::State& state) { measure(state, session, "textDocument/hover", hovers); })
         ->UseManualTime()
-        ->Iterations(400)
+        ->Iterations(2000)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(
         "definition", [&](benchmark::State& state) { measure(state, session, "textDocument/definition", definitions); })
         ->UseManualTime()
-        ->Iterations(40)
+        ->Iterations(400)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(
         "references",

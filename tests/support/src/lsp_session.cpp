@@ -203,6 +203,11 @@ std::vector<Json> LspSession::received() const {
     return all;
 }
 
+void LspSession::forget_received() {
+    const std::scoped_lock lock(mutex_);
+    messages_.clear();
+}
+
 bool LspSession::wait_output_end(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [this] { return output_ended_; });

@@ -95,6 +95,10 @@ public:
     // Every message received so far, in order.
     std::vector<Json> received() const;
 
+    // Forgets every message received so far, so that a wait looks only at later ones: in a long
+    // run of requests, each answer is then found as fast as the first.
+    void forget_received();
+
     // Waits until standard output has ended (the server closed it or ended).
     bool wait_output_end(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
 
