@@ -2,9 +2,9 @@
 """Whole-server figures through the real binary over pipes, one scenario per server process.
 
 Each scenario prints one line "SCENARIO key=value ..." with its times in seconds and the server's
-peak resident memory in bytes: its own high-water mark (VmHWM), read while it runs. A time runs from
-the moment the message is written (already encoded) to the moment the awaited answer has arrived
-whole (before the client decodes it): what the server takes, not the client's JSON.
+peak resident memory in bytes: its own high-water mark (VmHWM), read while it runs. A time runs
+from the moment the message is written (already encoded) to the moment the awaited answer has
+arrived whole (before the client decodes it): what the server takes, not the client's JSON.
 
   document-symbol  --netlist F    didOpen, then one documentSymbol request: its round trip
   open-edit        --netlist F    didOpen and three one-character didChanges, each to its

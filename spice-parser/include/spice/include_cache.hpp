@@ -95,9 +95,9 @@ public:
 
     // The file at `path` as `section` selects it. The loader's stamp is taken first; a file
     // cached under the same key is taken as it is, unless the stamp is racy; any other is loaded
-    // and indexed. `fits`
-    // gets the text's length, cached or loaded, and may refuse it; on a cache miss it first
-    // gets the loader's size when the loader can tell it, so that a refused file is not read.
+    // and indexed. `fits` gets the text's length, cached or loaded, and may refuse it; on a cache
+    // miss it first gets the loader's size when the loader can tell it, so that a refused file
+    // is not read.
     // Nothing when the loader gives no text or `fits` refuses; a refused text is not indexed.
     [[nodiscard]] std::shared_ptr<const IndexedInclude> obtain(const std::filesystem::path& path,
                                                                const std::optional<std::string>& section,
